@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds everything from a clean clone and runs every test: the release build, the
+# AddressSanitizer + UndefinedBehaviorSanitizer build, and a short run of each fuzz target.
+# Usage: scripts/test.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+
+werror=()
+[[ "${CI:-}" == "true" ]] && werror=(-DVELMORA_WERROR=ON)
+
+for preset in release asan; do
+    echo "== $preset: configure and build"
+    cmake --preset "$preset" "${werror[@]}" >/dev/null
+    cmake --build --preset "$preset"
+    echo "== $preset: tests"
+    ctest --preset "$preset"
+done
+
+if [[ -f fuzz/CMakeLists.txt ]]; then
+    echo "== fuzz targets"
+    cmake --preset fuzz "${werror[@]}" >/dev/null
+    cmake --build --preset fuzz
+    fuzz/run.sh build/fuzz
+fi
