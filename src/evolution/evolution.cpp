@@ -1,0 +1,67 @@
+#include "evolution/evolution.hpp"
+
+#include "support/failure.hpp"
+
+#include <cmath>
+#include <string>
+#include <utility>
+
+namespace velmora {
+
+Evolution::Evolution(std::shared_ptr<Individual> prototype) : prototype_(std::move(prototype)) {}
+
+std::int32_t Evolution::survivers_count() const {
+    const float x = static_cast<float>(population_size_) * survivers_part_;
+    // std::round rounds half away from zero, exactly (no intermediate x + 0.5 to round).
+    return static_cast<std::int32_t>(std::round(x));
+}
+
+Population Evolution::next_generation(Population& pop) const {
+    Population result(pop.lower(), pop.upper());
+    const std::int32_t k = survivers_count();
+    if (k > 0) {
+        const Population survivors = pop.tournament(k, survivers_competition_);
+        for (int j = 0; j < k; ++j) {
+            result.put(survivors.item(survivors.lower() + j), result.lower() + j);
+        }
+    }
+    if (k < result.count()) {
+        const Population mutants =
+            pop.children(result.count() - k, parents_competition_).mutate_all();
+        for (int j = 0; j < mutants.count(); ++j) {
+            result.put(mutants.item(mutants.lower() + j), result.lower() + k + j);
+        }
+    }
+    result.evaluate_all();
+    return result;
+}
+
+std::shared_ptr<Population> Evolution::generation(std::int32_t n) {
+    if (n < 1) {
+        throw Failure(out_of_bounds_error,
+                      "Generation " + std::to_string(n) + " does not exist; the first is 1.");
+    }
+    std::shared_ptr<Population> p;
+    std::int32_t from = 0;
+    if (n < 2 || n < last_item_ || last_item_ < 1 || !last_result_) {
+        p = std::make_shared<Population>(1, population_size_);
+        p->populate(*prototype_);
+        p->evaluate_all();
+        from = 1;
+    } else {
+        p = last_result_;
+        from = last_item_;
+    }
+    for (std::int32_t g = from; g < n; ++g) {
+        p = std::make_shared<Population>(next_generation(*p));
+    }
+    last_result_ = p;
+    last_item_ = n;
+    return p;
+}
+
+std::shared_ptr<Individual> Evolution::best() {
+    return generation(index_)->best();
+}
+
+} // namespace velmora
