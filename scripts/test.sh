@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Builds everything from a clean clone and runs every test: the release build, the
-# AddressSanitizer + UndefinedBehaviorSanitizer build, and a short run of each fuzz target.
+# AddressSanitizer + UndefinedBehaviorSanitizer build, the Windows build under Wine, and a short
+# run of each fuzz target.
 # Usage: scripts/test.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh
+scripts/install-deps.sh --windows
 
 werror=()
 [[ "${CI:-}" == "true" ]] && werror=(-DVELMORA_WERROR=ON)
@@ -17,6 +18,8 @@ for preset in release asan; do
     echo "== $preset: tests"
     ctest --preset "$preset"
 done
+
+scripts/windows-test.sh build/release
 
 if [[ -f fuzz/CMakeLists.txt ]]; then
     echo "== fuzz targets"
