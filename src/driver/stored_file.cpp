@@ -1,0 +1,292 @@
+#include "driver/stored_file.hpp"
+
+#include "support/failure.hpp"
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace velmora {
+
+namespace {
+
+constexpr std::array<char, 8> magic = {'V', 'E', 'L', 'M', 'O', 'R', 'A', '\0'};
+
+// magic, version, name length; then the name; then payload length and checksum.
+constexpr std::size_t fixed_head_length = magic.size() + 2 + 1;
+constexpr std::size_t tail_length = 8 + 4;
+constexpr std::size_t max_file_length =
+    fixed_head_length + max_class_name_length + tail_length + max_payload_length;
+
+std::array<std::uint32_t, 256> make_crc_table() {
+    std::array<std::uint32_t, 256> table{};
+    for (std::uint32_t n = 0; n < 256; ++n) {
+        std::uint32_t c = n;
+        for (int k = 0; k < 8; ++k) {
+            c = (c & 1U) != 0 ? 0xEDB88320U ^ (c >> 1) : c >> 1;
+        }
+        table[n] = c;
+    }
+    return table;
+}
+
+void put_big_endian(std::string& out, std::uint64_t value, int bytes) {
+    for (int k = bytes - 1; k >= 0; --k) {
+        out.push_back(static_cast<char>((value >> (8 * k)) & 0xFFU));
+    }
+}
+
+std::uint64_t get_big_endian(std::string_view in, std::size_t at, int bytes) {
+    std::uint64_t value = 0;
+    for (int k = 0; k < bytes; ++k) {
+        value = (value << 8) | static_cast<unsigned char>(in[at + static_cast<std::size_t>(k)]);
+    }
+    return value;
+}
+
+bool is_valid_class_name(std::string_view name) {
+    if (name.empty() || name.size() > max_class_name_length) {
+        return false;
+    }
+    for (char c : name) {
+        if (c <= ' ' || c > '~') {
+            return false;
+        }
+    }
+    return true;
+}
+
+[[noreturn]] void fail_decoding(const std::string& file_name, const std::string& what) {
+    throw Failure(runtime_io_error, "Cannot decode the stored file \"" + file_name + "\": " + what);
+}
+
+std::string error_text(int error_number) {
+    return std::strerror(error_number);
+}
+
+} // namespace
+
+std::uint32_t crc32(const void* data, std::size_t size, std::uint32_t crc) noexcept {
+    static const std::array<std::uint32_t, 256> table = make_crc_table();
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    crc = ~crc;
+    for (std::size_t k = 0; k < size; ++k) {
+        crc = table[(crc ^ bytes[k]) & 0xFFU] ^ (crc >> 8);
+    }
+    return ~crc;
+}
+
+std::string wrap_in_envelope(std::string_view class_name, std::string_view payload) {
+    if (!is_valid_class_name(class_name) || payload.size() > max_payload_length) {
+        throw Failure(runtime_io_error, "Cannot store an object of class \"" +
+                                            std::string(class_name) + "\" in this format.");
+    }
+    std::string out;
+    out.reserve(fixed_head_length + class_name.size() + tail_length + payload.size());
+    out.append(magic.data(), magic.size());
+    put_big_endian(out, stored_format_version, 2);
+    put_big_endian(out, class_name.size(), 1);
+    out.append(class_name);
+    put_big_endian(out, payload.size(), 8);
+    std::uint32_t crc = crc32(out.data(), out.size());
+    crc = crc32(payload.data(), payload.size(), crc);
+    put_big_endian(out, crc, 4);
+    out.append(payload);
+    return out;
+}
+
+Unwrapped unwrap_envelope(std::string_view content, const std::string& file_name) {
+    if (content.size() < magic.size() ||
+        std::memcmp(content.data(), magic.data(), magic.size()) != 0) {
+        fail_decoding(file_name, "it is not a file of stored objects of this program.");
+    }
+    if (content.size() < fixed_head_length) {
+        fail_decoding(file_name, "the file is truncated.");
+    }
+    const auto version = get_big_endian(content, magic.size(), 2);
+    if (version != stored_format_version) {
+        fail_decoding(file_name, "format version " + std::to_string(version) +
+                                     " is not the version this program reads (" +
+                                     std::to_string(stored_format_version) + ").");
+    }
+    const auto name_length = static_cast<std::size_t>(get_big_endian(content, magic.size() + 2, 1));
+    if (name_length == 0 || name_length > max_class_name_length) {
+        fail_decoding(file_name, "the class name of the stored object is damaged.");
+    }
+    const std::size_t head_length = fixed_head_length + name_length + tail_length;
+    if (content.size() < head_length) {
+        fail_decoding(file_name, "the file is truncated.");
+    }
+    const std::string_view class_name = content.substr(fixed_head_length, name_length);
+    const std::size_t length_at = fixed_head_length + name_length;
+    const std::uint64_t payload_length = get_big_endian(content, length_at, 8);
+    if (payload_length > max_payload_length) {
+        fail_decoding(file_name, "the stated payload length is damaged.");
+    }
+    const std::size_t expected_size = head_length + static_cast<std::size_t>(payload_length);
+    if (content.size() < expected_size) {
+        fail_decoding(file_name, "the file is truncated.");
+    }
+    if (content.size() > expected_size) {
+        fail_decoding(file_name, "the file holds data after the stored object.");
+    }
+    const auto stored_crc = static_cast<std::uint32_t>(get_big_endian(content, length_at + 8, 4));
+    const std::string_view payload = content.substr(head_length);
+    std::uint32_t crc = crc32(content.data(), length_at + 8);
+    crc = crc32(payload.data(), payload.size(), crc);
+    if (crc != stored_crc) {
+        fail_decoding(file_name, "the checksum does not match (the file is damaged).");
+    }
+    if (!is_valid_class_name(class_name)) {
+        fail_decoding(file_name, "the class name of the stored object is damaged.");
+    }
+    return Unwrapped{std::string(class_name), payload};
+}
+
+StoredFile read_stored_file(const std::string& name, std::string_view expected_class) {
+    namespace fs = std::filesystem;
+    StoredFile result;
+    std::error_code ec;
+    const fs::file_status status = fs::status(name, ec);
+    if (status.type() == fs::file_type::not_found) {
+        result.status = StoredFileStatus::missing;
+        return result;
+    }
+    if (ec || status.type() != fs::file_type::regular) {
+        result.status = StoredFileStatus::unreadable;
+        return result;
+    }
+    std::FILE* file = std::fopen(name.c_str(), "rb");
+    if (file == nullptr) {
+        result.status = errno == ENOENT ? StoredFileStatus::missing : StoredFileStatus::unreadable;
+        return result;
+    }
+    // Read at most one byte more than the largest sound file, so that a huge file is
+    // recognised without reading all of it.
+    std::string content;
+    std::array<char, 65536> buffer;
+    bool too_large = false;
+    for (;;) {
+        const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file);
+        content.append(buffer.data(), got);
+        if (content.size() > max_file_length) {
+            too_large = true;
+            break;
+        }
+        if (got < buffer.size()) {
+            break;
+        }
+    }
+    const bool read_error = std::ferror(file) != 0;
+    std::fclose(file);
+    if (read_error) {
+        result.status = StoredFileStatus::unreadable;
+        return result;
+    }
+    if (too_large) {
+        fail_decoding(name, "the file is larger than any stored object.");
+    }
+    Unwrapped unwrapped = unwrap_envelope(content, name);
+    result.class_name = std::move(unwrapped.class_name);
+    if (result.class_name != expected_class) {
+        result.status = StoredFileStatus::other_class;
+        return result;
+    }
+    result.status = StoredFileStatus::found;
+    result.payload.assign(unwrapped.payload);
+    return result;
+}
+
+FileReplacement::FileReplacement(std::string name)
+    : name_(std::move(name)), temporary_name_(name_ + ".tmp") {
+    file_ = std::fopen(temporary_name_.c_str(), "wb");
+    if (file_ == nullptr) {
+        fail("cannot create its temporary file \"" + temporary_name_ + "\"", errno);
+    }
+}
+
+FileReplacement::~FileReplacement() {
+    if (file_ != nullptr) {
+        std::fclose(file_);
+    }
+    if (!committed_) {
+        std::remove(temporary_name_.c_str());
+    }
+}
+
+void FileReplacement::fail(const std::string& what, int error_number) {
+    throw Failure(operating_system_error,
+                  "Cannot write file \"" + name_ + "\": " + what + ": " + error_text(error_number));
+}
+
+void FileReplacement::write(std::string_view bytes) {
+    if (file_ == nullptr) {
+        fail("the file is already closed", EBADF);
+    }
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
+        fail("writing failed", errno);
+    }
+}
+
+void FileReplacement::commit() {
+    if (file_ == nullptr) {
+        fail("the file is already closed", EBADF);
+    }
+    if (std::fflush(file_) != 0) {
+        fail("writing failed", errno);
+    }
+#ifdef _WIN32
+    if (_commit(_fileno(file_)) != 0) {
+        fail("flushing to the disk failed", errno);
+    }
+#else
+    if (::fsync(fileno(file_)) != 0) {
+        fail("flushing to the disk failed", errno);
+    }
+#endif
+    std::FILE* file = std::exchange(file_, nullptr);
+    if (std::fclose(file) != 0) {
+        fail("closing failed", errno);
+    }
+#ifdef _WIN32
+    if (MoveFileExA(temporary_name_.c_str(), name_.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
+        const auto code = GetLastError();
+        throw Failure(operating_system_error,
+                      "Cannot write file \"" + name_ + "\": replacing it failed: " +
+                          std::system_category().message(static_cast<int>(code)));
+    }
+#else
+    if (std::rename(temporary_name_.c_str(), name_.c_str()) != 0) {
+        fail("replacing it failed", errno);
+    }
+    // Make the rename itself durable. Some file systems cannot sync a folder; the file is
+    // complete either way, so that is no failure.
+    const std::filesystem::path folder = std::filesystem::path(name_).parent_path();
+    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+#endif
+    committed_ = true;
+}
+
+void write_file_replacing(const std::string& name, std::string_view content) {
+    FileReplacement replacement(name);
+    replacement.write(content);
+    replacement.commit();
+}
+
+} // namespace velmora
