@@ -137,17 +137,17 @@ TEST_F(EvolutionTest, NextGenerationPutsSurvivorsFirstThenMutatedChildren) {
     ASSERT_EQ(mutations.size(), 8U);
     const std::vector<std::string> crossover_lines = lines("crossover");
     ASSERT_EQ(crossover_lines.size(), 4U);
-    for (int pair = 0; pair < 4; ++pair) {
+    for (std::size_t pair = 0; pair < 4; ++pair) {
         EXPECT_TRUE(starts_with(crossover_lines[pair], "crossover " + crossovers[pair]));
     }
     // Every crossover comes before every mutation, and all of them before the evaluations:
     // the first survivor is prepared, then every slot evaluated in order.
     const auto& j = lab->journal;
     ASSERT_EQ(j.size(), 4U + 8U + 1U + 10U);
-    for (int k = 0; k < 4; ++k) {
+    for (std::size_t k = 0; k < 4; ++k) {
         EXPECT_TRUE(starts_with(j[k], "crossover "));
     }
-    for (int k = 4; k < 12; ++k) {
+    for (std::size_t k = 4; k < 12; ++k) {
         EXPECT_TRUE(starts_with(j[k], "mutate "));
     }
     EXPECT_EQ(j[12], "prepare " + std::to_string(recorded(next.item(1)).id()));
