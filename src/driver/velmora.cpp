@@ -1,0 +1,100 @@
+#include "driver/velmora.hpp"
+
+#include "automata/auto.hpp"
+#include "automata/reduced_table_state.hpp"
+#include "driver/storage.hpp"
+#include "evolution/automated_object.hpp"
+#include "evolution/evolution.hpp"
+#include "flight/xplane_co.hpp"
+#include "support/failure.hpp"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace velmora {
+
+namespace {
+
+void print_line(const std::string& text) {
+    std::fputs(text.c_str(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+std::string Velmora::generation_line(float fitness, std::int32_t timeout_sec) {
+    char number[64];
+    std::snprintf(number, sizeof number, "%g", static_cast<double>(fitness));
+    return std::string(number) + " (" + std::to_string(timeout_sec) + " s)";
+}
+
+std::string Velmora::generation_file(std::int32_t generation_count) {
+    return std::string(population_file) + std::to_string(generation_count);
+}
+
+Velmora::Velmora() {
+    // 1. The aircraft object; its make resets the flight in the simulator.
+    auto aircraft = std::make_shared<XplaneCo>();
+    aircraft->make();
+    // 2.-4. The prototype state, automaton and individual.
+    const GeneticReducedTableState prototype_state(aircraft->predicate_count(),
+                                                   aircraft->action_count(), state_count,
+                                                   significant_predicate_count);
+    auto prototype_automaton = std::make_shared<GeneticAuto>(prototype_state);
+    auto prototype = std::make_shared<GeneticAutomatedObject>(prototype_automaton, aircraft);
+    // 5. The evolution.
+    auto evolution = std::make_shared<Evolution>(prototype);
+    evolution->set_population_size(population_size);
+    evolution->set_survivers_part(survivers_part);
+    // 6.
+    print_line(heading);
+    // 7. Resume. A file that does not exist, cannot be read or holds another class gives
+    // nothing, and the new evolution starts; one that cannot be decoded is a failure.
+    if (std::shared_ptr<Evolution> stored = retrieve_evolution(population_file)) {
+        evolution = std::move(stored);
+        // The stored individuals share the aircraft object stored with them: that one, with its
+        // span, is the run's from here on. The one made above served the first flight reset.
+        const auto* individual =
+            dynamic_cast<const GeneticAutomatedObject*>(evolution->prototype().get());
+        auto stored_aircraft =
+            individual ? std::dynamic_pointer_cast<XplaneCo>(individual->computer()) : nullptr;
+        if (!stored_aircraft) {
+            throw Failure(runtime_io_error, std::string("Cannot decode the stored file \"") +
+                                                population_file +
+                                                "\": its individuals do not fly the aircraft.");
+        }
+        aircraft = std::move(stored_aircraft);
+    } else {
+        evolution->start();
+    }
+    // 8.-9. The generations.
+    std::int32_t generation_count = 0;
+    while (aircraft->timeout_sec() != final_timeout_sec) {
+        const std::shared_ptr<Individual> best = evolution->best();
+        print_line(generation_line(best->fitness(), aircraft->timeout_sec()));
+        aircraft->lengthen_timeout(best->fitness());
+        evolution->forth();
+        ++generation_count;
+        store_evolution(*evolution, generation_file(generation_count));
+        store_evolution(*evolution, population_file);
+    }
+    // 10. The controller of the best individual of the latest generation. A resumed evolution
+    // that had already reached the final span and holds no generation computes its current one.
+    const std::shared_ptr<Individual> best =
+        evolution->last_result() ? evolution->last_result()->best() : evolution->best();
+    const auto* winner = dynamic_cast<const GeneticAutomatedObject*>(best.get());
+    if (winner == nullptr || !winner->controller()) {
+        throw Failure(runtime_io_error, "The best individual has no automaton to store.");
+    }
+    store_genetic_auto(*winner->controller(), result_file);
+    // 11.-12.
+    print_line(finished_message);
+    std::fputs(result_message, stdout);
+    std::fputs(result_file, stdout);
+    std::fflush(stdout);
+    std::getchar();
+}
+
+} // namespace velmora

@@ -1,0 +1,416 @@
+#include "automata/auto.hpp"
+#include "automata/reduced_table_state.hpp"
+#include "driver/counting_computer.hpp"
+#include "driver/scratch_folder.hpp"
+#include "driver/storage.hpp"
+#include "driver/stored_file.hpp"
+#include "evolution/automated_object.hpp"
+#include "evolution/evolution.hpp"
+#include "evolution/my_random.hpp"
+#include "flight/xplane_co.hpp"
+#include "support/failure.hpp"
+
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace velmora {
+namespace {
+
+using testing_support::CountingComputer;
+using testing_support::ScratchFolder;
+
+void seed_random_sources(std::int32_t selection_seed, std::int32_t state_seed) {
+    selection_random().set_seed(selection_seed);
+    selection_random().start();
+    state_random().set_seed(state_seed);
+    state_random().start();
+}
+
+std::shared_ptr<GeneticAutomatedObject>
+make_prototype(std::shared_ptr<GeneticControlObject> computer, std::int32_t states = 12,
+               std::int32_t predicates = 7, std::int32_t actions = 24) {
+    const GeneticReducedTableState state(predicates, actions, states, 1);
+    return std::make_shared<GeneticAutomatedObject>(std::make_shared<GeneticAuto>(state),
+                                                    std::move(computer));
+}
+
+std::shared_ptr<Evolution> make_evolution(std::shared_ptr<GeneticControlObject> computer,
+                                          std::int32_t population_size, float survivers_part,
+                                          std::int32_t states = 12) {
+    auto evolution = std::make_shared<Evolution>(make_prototype(std::move(computer), states));
+    evolution->set_population_size(population_size);
+    evolution->set_survivers_part(survivers_part);
+    evolution->start();
+    return evolution;
+}
+
+void run_generations(Evolution& evolution, int n) {
+    for (int k = 0; k < n; ++k) {
+        evolution.best();
+        evolution.forth();
+    }
+}
+
+const GeneticAutomatedObject& automated(const std::shared_ptr<Individual>& individual) {
+    return dynamic_cast<const GeneticAutomatedObject&>(*individual);
+}
+
+void expect_same_state(const State& a, const State& b) {
+    const auto& x = dynamic_cast<const GeneticReducedTableState&>(a);
+    const auto& y = dynamic_cast<const GeneticReducedTableState&>(b);
+    EXPECT_EQ(x.predicate_count(), y.predicate_count());
+    EXPECT_EQ(x.significant_predicate_count(), y.significant_predicate_count());
+    EXPECT_EQ(x.action_count(), y.action_count());
+    EXPECT_EQ(x.state_count(), y.state_count());
+    EXPECT_TRUE(x.significant_predicates() == y.significant_predicates());
+    EXPECT_TRUE(x.current_input() == y.current_input());
+    EXPECT_TRUE(x.significant_input() == y.significant_input());
+    EXPECT_EQ(x.input_index(), y.input_index());
+    EXPECT_TRUE(x.output_function() == y.output_function());
+    EXPECT_TRUE(x.transition_function() == y.transition_function());
+}
+
+void expect_same_automaton(const Auto& a, const Auto& b) {
+    ASSERT_EQ(a.state_count(), b.state_count());
+    EXPECT_EQ(a.current_state(), b.current_state());
+    ASSERT_EQ(a.actions().has_value(), b.actions().has_value());
+    if (a.actions()) {
+        EXPECT_TRUE(*a.actions() == *b.actions());
+    }
+    for (int k = 1; k <= a.state_count(); ++k) {
+        EXPECT_NE(&a.state(k), &b.state(k));
+        expect_same_state(a.state(k), b.state(k));
+    }
+}
+
+void expect_same_individual(const std::shared_ptr<Individual>& a,
+                            const std::shared_ptr<Individual>& b) {
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->fitness(), b->fitness());
+    expect_same_automaton(*automated(a).controller(), *automated(b).controller());
+}
+
+// Every reference of the evolution, in a fixed order: prototype, slots, chosen parent.
+std::vector<std::shared_ptr<Individual>> references(const Evolution& e) {
+    std::vector<std::shared_ptr<Individual>> refs = {e.prototype()};
+    if (const auto& cache = e.last_result()) {
+        for (int i = cache->lower(); i <= cache->upper(); ++i) {
+            refs.push_back((*cache)[i]);
+        }
+        refs.push_back(cache->chosen_parent());
+    }
+    return refs;
+}
+
+// The same parameters, the same individuals with the same sharing, one shared computer.
+void expect_same_evolution(const Evolution& a, const Evolution& b) {
+    EXPECT_EQ(a.population_size(), b.population_size());
+    EXPECT_EQ(a.survivers_part(), b.survivers_part());
+    EXPECT_EQ(a.survivers_competition(), b.survivers_competition());
+    EXPECT_EQ(a.parents_competition(), b.parents_competition());
+    EXPECT_EQ(a.index(), b.index());
+    EXPECT_EQ(a.last_item(), b.last_item());
+    ASSERT_EQ(a.last_result() != nullptr, b.last_result() != nullptr);
+    if (a.last_result()) {
+        EXPECT_EQ(a.last_result()->lower(), b.last_result()->lower());
+        EXPECT_EQ(a.last_result()->upper(), b.last_result()->upper());
+    }
+    const auto x = references(a);
+    const auto y = references(b);
+    ASSERT_EQ(x.size(), y.size());
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        ASSERT_EQ(x[i] == nullptr, y[i] == nullptr);
+        if (!x[i]) {
+            continue;
+        }
+        expect_same_individual(x[i], y[i]);
+        for (std::size_t j = 0; j < x.size(); ++j) {
+            EXPECT_EQ(x[i] == x[j], y[i] == y[j]) << "sharing of references " << i << ", " << j;
+        }
+        EXPECT_EQ(automated(y[i]).computer(), automated(y[0]).computer());
+    }
+}
+
+class Storage : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { testing_support::register_counting_computer(); }
+    ScratchFolder folder;
+};
+
+TEST_F(Storage, AnEvolutionReadsBackWithItsSharingFitnessesAndTables) {
+    seed_random_sources(4711, 815);
+    auto computer = std::make_shared<CountingComputer>(5);
+    auto evolution = make_evolution(computer, 8, 0.5f);
+    run_generations(*evolution, 4);
+    // Survivors chosen twice stand in several slots: the file must keep them one object.
+    const auto& cache = *evolution->last_result();
+    std::set<const Individual*> distinct;
+    for (int i = cache.lower(); i <= cache.upper(); ++i) {
+        distinct.insert(cache[i].get());
+    }
+    ASSERT_LT(distinct.size(), static_cast<std::size_t>(cache.count()))
+        << "the seeds must give a generation with one individual in several slots";
+
+    const std::string name = folder.file("population");
+    store_evolution(*evolution, name);
+    const auto read = retrieve_evolution(name);
+    ASSERT_TRUE(read);
+    expect_same_evolution(*evolution, *read);
+    const auto read_computer =
+        std::dynamic_pointer_cast<CountingComputer>(automated(read->prototype()).computer());
+    ASSERT_TRUE(read_computer);
+    EXPECT_NE(read_computer, computer);
+    EXPECT_EQ(read_computer->span, 5);
+    // Writing what was read gives the same bytes again.
+    EXPECT_EQ(encode_evolution(*read), encode_evolution(*evolution));
+}
+
+TEST_F(Storage, TheAircraftObjectIsStoredWithItsFieldsOnly) {
+    auto aircraft = std::make_shared<XplaneCo>();
+    auto evolution = make_evolution(aircraft, 100, 0.1f);
+    const std::string name = folder.file("population");
+    store_evolution(*evolution, name);
+    const auto read = retrieve_evolution(name);
+    ASSERT_TRUE(read);
+    expect_same_evolution(*evolution, *read);
+    const auto stored =
+        std::dynamic_pointer_cast<XplaneCo>(automated(read->prototype()).computer());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->timeout_sec(), 0);
+    EXPECT_EQ(stored->prev_time(), 0.0f);
+    EXPECT_EQ(read->last_result(), nullptr);
+}
+
+TEST_F(Storage, AnAutomatonReadsBackWhole) {
+    seed_random_sources(99, 1234);
+    GeneticAuto automaton(GeneticReducedTableState(7, 24, 12, 1));
+    automaton.randomize();
+    BitVector input(1, 7);
+    for (int k = 0; k < 5; ++k) {
+        input.set_from_integer(k * 29);
+        automaton.step(input);
+    }
+    const std::string name = folder.file("result");
+    store_genetic_auto(automaton, name);
+    const auto read = retrieve_genetic_auto(name);
+    ASSERT_TRUE(read);
+    expect_same_automaton(automaton, *read);
+    // A fresh automaton has taken no step: no actions, and that reads back too.
+    const GeneticAuto fresh(GeneticReducedTableState(7, 24, 12, 1));
+    store_genetic_auto(fresh, name);
+    EXPECT_FALSE(retrieve_genetic_auto(name)->actions().has_value());
+}
+
+TEST_F(Storage, AFileOfAnotherClassOrThatCannotBeReadGivesNothing) {
+    const GeneticAuto automaton(GeneticReducedTableState(7, 24, 12, 1));
+    store_genetic_auto(automaton, folder.file("population"));
+    EXPECT_EQ(retrieve_evolution(folder.file("population")), nullptr);
+
+    auto evolution = make_evolution(std::make_shared<CountingComputer>(), 4, 0.5f);
+    store_evolution(*evolution, folder.file("result"));
+    EXPECT_EQ(retrieve_genetic_auto(folder.file("result")), nullptr);
+
+    EXPECT_EQ(retrieve_evolution(folder.file("missing")), nullptr);
+    std::filesystem::create_directory(folder.file("folder"));
+    EXPECT_EQ(retrieve_evolution(folder.file("folder")), nullptr);
+}
+
+// Expects decoding payload as an evolution to fail naming the file, with `why` in the message.
+void expect_evolution_rejected(const std::string& payload, const std::string& why) {
+    try {
+        decode_evolution(payload, "population");
+        ADD_FAILURE() << "accepted: " << why;
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.nature(), runtime_io_error);
+        EXPECT_NE(failure.message().find("\"population\""), std::string::npos);
+        EXPECT_NE(failure.message().find(why), std::string::npos) << failure.message();
+    }
+}
+
+// A reduced-table state whose mask can be broken, as a damaged file could describe it.
+class BrokenMaskState : public GeneticReducedTableState {
+public:
+    BrokenMaskState() : GeneticReducedTableState(7, 24, 12, 1) {
+        significant_predicates_.put(true, 2);
+    }
+};
+
+TEST_F(Storage, AGraphThatBreaksTheRulesOfTheClassesIsADecodingFailure) {
+    auto computer = std::make_shared<CountingComputer>();
+    struct Case {
+        const char* what;
+        std::function<std::shared_ptr<Individual>()> prototype;
+        const char* why;
+    };
+    const std::vector<Case> cases = {
+        {"a next state beyond the automaton",
+         [&] {
+             GeneticReducedTableState state(7, 24, 12, 1);
+             Array<std::int32_t> next(1, 2, 1);
+             next[2] = 13;
+             state.set_transition_function(next);
+             return std::make_shared<GeneticAutomatedObject>(std::make_shared<GeneticAuto>(state),
+                                                             computer);
+         },
+         "next-state number reads 13"},
+        {"a mask with two predicates for one significant predicate",
+         [&] {
+             return std::make_shared<GeneticAutomatedObject>(
+                 std::make_shared<GeneticAuto>(BrokenMaskState()), computer);
+         },
+         "marks 2 significant predicates but reads 1"},
+        {"an output row of 23 actions",
+         [&] {
+             GeneticReducedTableState state(7, 24, 12, 1);
+             Array<BitVector> rows(1, 2, BitVector(1, 24));
+             rows[1] = BitVector(1, 23);
+             state.set_output_function(rows);
+             return std::make_shared<GeneticAutomatedObject>(std::make_shared<GeneticAuto>(state),
+                                                             computer);
+         },
+         "an output row has the bounds 1..23"},
+        {"automata over 6 predicates for a computer of 7",
+         [&] { return make_prototype(computer, 12, 6); }, "read 6 predicates"},
+        {"automata switching 20 actions for a computer of 24",
+         [&] { return make_prototype(computer, 12, 7, 20); }, "switch 20 actions"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Evolution evolution(c.prototype());
+        expect_evolution_rejected(encode_evolution(evolution), c.why);
+    }
+}
+
+TEST_F(Storage, DamagedFieldsOfAnEvolutionAreDecodingFailures) {
+    auto evolution = make_evolution(std::make_shared<XplaneCo>(), 100, 0.1f);
+    const std::string sound = encode_evolution(*evolution);
+    // The payload starts with the archive's byte order (1: little-endian), then population
+    // size (1..4), part of survivors (5..8), the two tournament sizes (9..16), the cursor
+    // (17..20), the cached generation's number (21..24), the number of controlled objects
+    // (25..28), the class of the one there is ("XplaneCo", length at 29, letters 30..37),
+    // its span (38..41) and the start of its span (42..45).
+    ASSERT_EQ(sound.substr(30, 8), "XplaneCo");
+    EXPECT_NO_THROW(decode_evolution(sound, "population"));
+
+    auto with_u32 = [&](std::size_t at, std::uint32_t value) {
+        std::string payload = sound;
+        for (int k = 0; k < 4; ++k) {
+            payload[at + static_cast<std::size_t>(k)] =
+                static_cast<char>((value >> (8 * k)) & 0xFFU);
+        }
+        return payload;
+    };
+    std::string other_class = sound;
+    other_class[30] = 'Y';
+    struct Case {
+        std::string payload;
+        const char* why;
+    };
+    const std::vector<Case> cases = {
+        {sound.substr(0, 0), "the stored data is empty"},
+        {"\x07" + sound.substr(1), "does not start with a byte order"},
+        {with_u32(1, 0), "the population size reads 0"},
+        {with_u32(5, 0x7FC00000U), "the part of survivors is not within 0..1"},
+        {with_u32(5, 0x3FC00000U), "the part of survivors is not within 0..1"},
+        {with_u32(9, 0), "the survivors' tournament size reads 0"},
+        {with_u32(17, 0), "the generation cursor reads 0"},
+        {with_u32(21, 3), "the number of the cached generation does not match the cache"},
+        {with_u32(25, 2), "count of 2 is above its limit of 1"},
+        {with_u32(25, 0), "do not share one controlled object"},
+        {other_class, "a controlled object of unknown class \"YplaneCo\""},
+        {with_u32(38, 299), "the evaluation span of the aircraft object is odd (299)"},
+        {with_u32(38, 302), "the evaluation span of the aircraft object reads 302"},
+        {with_u32(38, 0xFFFFFFFEU), "the evaluation span of the aircraft object reads -2"},
+        {sound + '\0', "goes on after the stored object"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        expect_evolution_rejected(c.payload, c.why);
+    }
+    // The span of a sound file: 298 reads back as it was written.
+    const auto read = decode_evolution(with_u32(38, 298), "population");
+    EXPECT_EQ(
+        std::dynamic_pointer_cast<XplaneCo>(automated(read->prototype()).computer())->timeout_sec(),
+        298);
+}
+
+// Every truncation of a payload and every single-bit change of it either decodes into a graph
+// that passes every check (and then stores again) or is a decoding failure: never a crash,
+// never undefined behaviour (the sanitizer builds run this too).
+TEST_F(Storage, EveryDamageToASmallPayloadIsCaughtOrHarmless) {
+    seed_random_sources(5, 6);
+    auto evolution = make_evolution(std::make_shared<CountingComputer>(3), 3, 0.34f, 2);
+    run_generations(*evolution, 2);
+    const std::string sound = encode_evolution(*evolution);
+    ASSERT_NO_THROW(decode_evolution(sound, "population"));
+
+    for (std::size_t length = 0; length < sound.size(); ++length) {
+        EXPECT_THROW(decode_evolution(sound.substr(0, length), "population"), Failure)
+            << "truncated to " << length;
+    }
+    int accepted = 0;
+    for (std::size_t at = 0; at < sound.size(); ++at) {
+        for (int bit = 0; bit < 8; ++bit) {
+            std::string altered = sound;
+            altered[at] = static_cast<char>(altered[at] ^ (1 << bit));
+            try {
+                const auto read = decode_evolution(altered, "population");
+                ++accepted;
+                // What passed the checks is a sound graph: it stores and reads back the same.
+                const std::string again = encode_evolution(*read);
+                expect_same_evolution(*read, *decode_evolution(again, "population"));
+            } catch (const Failure& failure) {
+                EXPECT_EQ(failure.nature(), runtime_io_error);
+            }
+        }
+    }
+    // Fitness values, table bits and the like take any value: many changes are harmless.
+    EXPECT_GT(accepted, 0);
+}
+
+// With both random sources in the same place, an evolution stored after generation k and read
+// back computes the same generation k + 1 as the evolution that was never stored.
+TEST_F(Storage, AResumedEvolutionComputesTheSameNextGeneration) {
+    seed_random_sources(20261220, 42);
+    auto evolution = make_evolution(std::make_shared<CountingComputer>(6), 20, 0.2f);
+    run_generations(*evolution, 3);
+    const std::string name = folder.file("population");
+    store_evolution(*evolution, name);
+    const MyRandom selection = selection_random();
+    const MyRandom state = state_random();
+
+    evolution->best();
+    const auto uninterrupted = evolution->last_result();
+    const std::int32_t selection_after = selection_random().index();
+    const std::int32_t state_after = state_random().index();
+
+    selection_random() = selection;
+    state_random() = state;
+    const auto resumed = retrieve_evolution(name);
+    ASSERT_TRUE(resumed);
+    ASSERT_EQ(resumed->index(), 4);
+    resumed->best();
+    ASSERT_EQ(resumed->last_item(), 4);
+    const auto continued = resumed->last_result();
+
+    ASSERT_EQ(continued->count(), uninterrupted->count());
+    for (int i = uninterrupted->lower(); i <= uninterrupted->upper(); ++i) {
+        SCOPED_TRACE("slot " + std::to_string(i));
+        expect_same_individual((*uninterrupted)[i], (*continued)[i]);
+        for (int j = uninterrupted->lower(); j <= uninterrupted->upper(); ++j) {
+            EXPECT_EQ((*uninterrupted)[i] == (*uninterrupted)[j],
+                      (*continued)[i] == (*continued)[j]);
+        }
+    }
+    // Both took the same draws.
+    EXPECT_EQ(selection_random().index(), selection_after);
+    EXPECT_EQ(state_random().index(), state_after);
+}
+
+} // namespace
+} // namespace velmora
