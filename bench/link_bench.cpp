@@ -1,0 +1,201 @@
+// The per-datagram cost of the broker, and the receive of datagrams over loopback UDP through
+// the link compared with a bare blocking receive loop on a plain socket.
+//
+//   BM_UpdateWithoutSocket   update on an in-memory datagram: parse of 19 slots, the route
+//                            comparison, the 23 check predicates and the integrals
+//   BM_BareReceive           recvfrom on a plain socket into a 64 KiB buffer
+//   BM_LinkReceive           the UDP link's receive (sender check, oversize detection)
+//   BM_UpdateOverUdp         the broker's whole update, receiving over loopback
+//
+// The three loopback benchmarks time only the receives: each iteration first queues a batch of
+// datagrams at the receiving socket (untimed), then times the receive of the whole batch.
+
+#include "simulator/udp_link.hpp"
+#include "simulator/x_plane_broker.hpp"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <array>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <netinet/in.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace velmora;
+
+constexpr int batch = 32;
+
+// A full datagram of 19 records with the sets the broker reads, time 150.25.
+std::vector<Byte> full_datagram() {
+    const int sets[max_received_records] = {1,   2,   7,   11,  12,  18, 19, 23, 94, 99,
+                                            103, 104, 110, 111, 112, 96, 3,  4,  5};
+    std::vector<DataRecord> records;
+    for (int r = 0; r < max_received_records; ++r) {
+        DataRecord record{sets[r], {}};
+        for (int k = 0; k < fields_per_record; ++k) {
+            record.fields[static_cast<std::size_t>(k)] = static_cast<float>(r * 8 + k) * 0.37f;
+        }
+        records.push_back(record);
+    }
+    records[0].fields[0] = 150.25f;
+    return encode_data_records(records);
+}
+
+struct Tables {
+    ReferenceRoute route{1, reference_seconds};
+    CheckTable checks{reference_seconds, check_columns};
+    Tables() {
+        for (int p = 1; p <= reference_seconds; ++p) {
+            route[p].pos.set(static_cast<float>(p), 2.0f, 3.0f);
+            route[p].vel.set(0.5f, 0.25f, -1.0f);
+            for (int i = 1; i <= check_columns; ++i) {
+                checks.put((p + i) % 2, p, i);
+            }
+        }
+    }
+};
+
+// Hands out the same datagram at every receive.
+class RepeatingLink final : public DatagramLink {
+public:
+    explicit RepeatingLink(std::vector<Byte> datagram) : datagram_(std::move(datagram)) {}
+    void send(std::span<const Byte>) override {}
+    std::size_t receive(std::span<Byte, max_received_datagram_size> buffer) override {
+        std::copy(datagram_.begin(), datagram_.end(), buffer.begin());
+        return datagram_.size();
+    }
+
+private:
+    std::vector<Byte> datagram_;
+};
+
+void prepare_measurement(XPlaneBroker& broker, const Tables& tables) {
+    broker.use_reference_tables(&tables.route, &tables.checks);
+    broker.prev_time1 = 0.5f; // second 150 for the datagram's time
+    broker.prev_time = 150.0f;
+}
+
+void BM_UpdateWithoutSocket(benchmark::State& state) {
+    static const Tables tables;
+    XPlaneBroker broker(0, "127.0.0.1", std::make_unique<RepeatingLink>(full_datagram()));
+    prepare_measurement(broker, tables);
+    for (auto _ : state) {
+        broker.update();
+        benchmark::DoNotOptimize(broker.defl_int);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_UpdateWithoutSocket);
+
+// A plain UDP socket on 127.0.0.1 with an ephemeral port.
+class PlainSocket {
+public:
+    PlainSocket() : fd_(::socket(AF_INET, SOCK_DGRAM, 0)) {
+        if (fd_ < 0) {
+            throw std::runtime_error("socket");
+        }
+        const int size = 4 << 20;
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+        sockaddr_in address = loopback(0);
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            throw std::runtime_error("bind");
+        }
+    }
+    ~PlainSocket() { ::close(fd_); }
+    PlainSocket(const PlainSocket&) = delete;
+    PlainSocket& operator=(const PlainSocket&) = delete;
+
+    int port() const {
+        sockaddr_in address{};
+        socklen_t length = sizeof address;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+        return ntohs(address.sin_port);
+    }
+
+    void send_to(int port, const std::vector<Byte>& datagram) const {
+        const sockaddr_in address = loopback(port);
+        if (::sendto(fd_, datagram.data(), datagram.size(), 0,
+                     reinterpret_cast<const sockaddr*>(&address), sizeof address) < 0) {
+            throw std::runtime_error("sendto");
+        }
+    }
+
+    std::size_t receive(Byte* buffer, std::size_t size) const {
+        sockaddr_in from{};
+        socklen_t length = sizeof from;
+        const ssize_t n =
+            ::recvfrom(fd_, buffer, size, 0, reinterpret_cast<sockaddr*>(&from), &length);
+        if (n < 0) {
+            throw std::runtime_error("recvfrom");
+        }
+        return static_cast<std::size_t>(n);
+    }
+
+private:
+    static sockaddr_in loopback(int port) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return address;
+    }
+
+    int fd_;
+};
+
+// Times `receive_one` over batches of datagrams queued beforehand at `port`.
+template <class Receive>
+void time_batches(benchmark::State& state, int port, Receive receive_one) {
+    PlainSocket simulator;
+    const std::vector<Byte> datagram = full_datagram();
+    for (auto _ : state) {
+        for (int k = 0; k < batch; ++k) {
+            simulator.send_to(port, datagram);
+        }
+        const auto start = std::chrono::steady_clock::now();
+        for (int k = 0; k < batch; ++k) {
+            receive_one();
+        }
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count() / batch);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_BareReceive(benchmark::State& state) {
+    PlainSocket receiver;
+    std::vector<Byte> buffer(65536);
+    time_batches(state, receiver.port(),
+                 [&] { benchmark::DoNotOptimize(receiver.receive(buffer.data(), buffer.size())); });
+}
+BENCHMARK(BM_BareReceive)->UseManualTime();
+
+void BM_LinkReceive(benchmark::State& state) {
+    UdpLink link(0, "127.0.0.1", 9);
+    std::array<Byte, max_received_datagram_size> buffer{};
+    time_batches(state, link.receive_port(),
+                 [&] { benchmark::DoNotOptimize(link.receive(buffer)); });
+}
+BENCHMARK(BM_LinkReceive)->UseManualTime();
+
+void BM_UpdateOverUdp(benchmark::State& state) {
+    static const Tables tables;
+    auto owned = std::make_unique<UdpLink>(0, "127.0.0.1", 9);
+    const int port = owned->receive_port();
+    XPlaneBroker broker(0, "127.0.0.1", std::move(owned));
+    prepare_measurement(broker, tables);
+    time_batches(state, port, [&] {
+        broker.update();
+        benchmark::DoNotOptimize(broker.defl_int);
+    });
+}
+BENCHMARK(BM_UpdateOverUdp)->UseManualTime();
+
+} // namespace
