@@ -1,0 +1,209 @@
+#include "automata/full_table_state.hpp"
+#include "automata/reduced_table_state.hpp"
+#include "state_fixtures.hpp"
+#include "support/failure.hpp"
+#include "testkit/scripted_control_object.hpp"
+
+#include <gtest/gtest.h>
+
+namespace velmora {
+namespace {
+
+using fixtures::bits;
+using fixtures::items;
+using fixtures::rows;
+using fixtures::text;
+
+TEST(FullTableState, MakeGivesATableThatDoesNothingAndStaysInStateOne) {
+    const FullTableState s(3, 4, 5);
+    EXPECT_EQ(s.predicate_count(), 3);
+    EXPECT_EQ(s.action_count(), 4);
+    EXPECT_EQ(s.state_count(), 5);
+    ASSERT_EQ(s.output_function().lower(), 1);
+    ASSERT_EQ(s.output_function().upper(), 8);
+    EXPECT_EQ(rows(s.output_function()), std::vector<std::string>(8, "0000"));
+    EXPECT_EQ(items(s.transition_function()), std::vector<std::int32_t>(8, 1));
+    EXPECT_EQ(s.current_input().lower(), 1);
+    EXPECT_EQ(text(s.current_input()), "000");
+    EXPECT_EQ(s.input_index(), 1);
+    EXPECT_EQ(s.next_state(), 1);
+    const BitVector out = s.output();
+    EXPECT_EQ(out.lower(), 1);
+    EXPECT_EQ(text(out), "0000");
+}
+
+TEST(FullTableState, InputSelectsItsBinaryValuePlusOneWithTheLastInputLeastSignificant) {
+    struct Case {
+        const char* input;
+        std::int32_t row;
+    };
+    for (const Case c :
+         {Case{"000", 1}, Case{"001", 2}, Case{"100", 5}, Case{"111", 8}, Case{"010", 3}}) {
+        FullTableState s(3, 2, 9);
+        s.set_transition_function(fixtures::transition_table({1, 2, 3, 4, 5, 6, 7, 8}));
+        s.set_output_function(
+            fixtures::output_table({"00", "01", "10", "11", "00", "01", "10", "11"}));
+        s.set_input(bits(c.input));
+        EXPECT_EQ(s.input_index(), c.row) << c.input;
+        EXPECT_EQ(s.next_state(), c.row) << c.input;
+        EXPECT_EQ(s.output(), s.output_function()[c.row]) << c.input;
+        EXPECT_EQ(text(s.current_input()), c.input);
+    }
+    // Seven inputs: input 7 weighs 1 and input 1 weighs 64.
+    FullTableState big(7, 1, 1);
+    big.set_input(bits("1000000"));
+    EXPECT_EQ(big.input_index(), 65);
+    big.set_input(bits("0000001"));
+    EXPECT_EQ(big.input_index(), 2);
+    big.set_input(bits("1111111"));
+    EXPECT_EQ(big.input_index(), 128);
+}
+
+TEST(FullTableState, OutputAndSetInputCopyTheirVectors) {
+    FullTableState s(2, 3, 4);
+    s.set_output_function(fixtures::output_table({"100", "010", "001", "111"}));
+    BitVector input = bits("01");
+    s.set_input(input);
+    input[2] = false;
+    input[1] = true;
+    EXPECT_EQ(text(s.current_input()), "01");
+    EXPECT_EQ(s.input_index(), 2);
+
+    BitVector out = s.output();
+    out[1] = true;
+    EXPECT_EQ(text(s.output_function()[2]), "010");
+    EXPECT_EQ(text(s.output()), "010");
+
+    // copy_output writes the same row into the caller's vector, whatever it held.
+    BitVector target = bits("1111111");
+    s.copy_output(target);
+    EXPECT_EQ(target, s.output());
+}
+
+TEST(FullTableState, MakeRejectsTablesBeyondThirtyInputs) {
+    EXPECT_THROW(FullTableState(31, 1, 1), Failure);
+    EXPECT_THROW(FullTableState(-1, 1, 1), Failure);
+    const FullTableState none(0, 2, 3);
+    EXPECT_EQ(none.output_function().count(), 1);
+    EXPECT_EQ(none.input_index(), 1);
+}
+
+TEST(ReducedTableState, MakeOfTheRunReadsOnlyPredicateOne) {
+    ReducedTableState s(7, 24, 12, 1);
+    EXPECT_EQ(s.predicate_count(), 7);
+    EXPECT_EQ(s.significant_predicate_count(), 1);
+    EXPECT_EQ(s.action_count(), 24);
+    EXPECT_EQ(s.state_count(), 12);
+    EXPECT_EQ(text(s.significant_predicates()), "1000000");
+    EXPECT_EQ(text(s.current_input()), "0000000");
+    EXPECT_EQ(text(s.significant_input()), "0");
+    EXPECT_EQ(s.input_index(), 1);
+    ASSERT_EQ(s.output_function().count(), 2);
+    EXPECT_EQ(rows(s.output_function()), std::vector<std::string>(2, std::string(24, '0')));
+    EXPECT_EQ(items(s.transition_function()), (std::vector<std::int32_t>{1, 1}));
+
+    s.set_transition_function(fixtures::transition_table({5, 9}));
+    for (const char* input : {"1000000", "1111111", "1010101"}) {
+        s.set_input(bits(input));
+        EXPECT_EQ(s.input_index(), 2) << input;
+        EXPECT_EQ(s.next_state(), 9) << input;
+        EXPECT_EQ(text(s.current_input()), input);
+    }
+    for (const char* input : {"0000000", "0111111", "0000001"}) {
+        s.set_input(bits(input));
+        EXPECT_EQ(s.input_index(), 1) << input;
+        EXPECT_EQ(s.next_state(), 5) << input;
+    }
+}
+
+TEST(ReducedTableState, RowsNumberTheSignificantPredicatesInAscendingOrder) {
+    GeneticReducedTableState s = fixtures::reading(7, 3, 4, {2, 5});
+    ASSERT_EQ(fixtures::significant(s), (std::vector<std::int32_t>{2, 5}));
+    struct Case {
+        const char* input;
+        const char* significant_input;
+        std::int32_t row;
+    };
+    for (const Case c :
+         {Case{"0100100", "11", 4}, Case{"0100000", "10", 3}, Case{"0000100", "01", 2},
+          Case{"1011011", "00", 1}, Case{"1111111", "11", 4}}) {
+        s.set_input(bits(c.input));
+        EXPECT_EQ(text(s.significant_input()), c.significant_input) << c.input;
+        EXPECT_EQ(s.input_index(), c.row) << c.input;
+        EXPECT_EQ(text(s.current_input()), c.input);
+    }
+}
+
+TEST(ReducedTableState, NoSignificantPredicateGivesOneRowForEveryInput) {
+    ReducedTableState s(7, 2, 3, 0);
+    EXPECT_EQ(s.output_function().count(), 1);
+    EXPECT_EQ(s.significant_input().count(), 0);
+    for (const char* input : {"0000000", "1111111", "0101010"}) {
+        s.set_input(bits(input));
+        EXPECT_EQ(s.input_index(), 1);
+        EXPECT_EQ(s.significant_input().count(), 0);
+    }
+}
+
+TEST(ReducedTableState, EveryPredicateSignificantBehavesLikeAFullTable) {
+    ReducedTableState reduced(3, 2, 8, 3);
+    FullTableState full(3, 2, 8);
+    const auto next = fixtures::transition_table({8, 7, 6, 5, 4, 3, 2, 1});
+    const auto out = fixtures::output_table({"00", "01", "10", "11", "01", "10", "11", "00"});
+    reduced.set_transition_function(next);
+    reduced.set_output_function(out);
+    full.set_transition_function(next);
+    full.set_output_function(out);
+    for (std::int32_t n = 0; n < 8; ++n) {
+        BitVector input(1, 3);
+        input.set_from_integer(n);
+        reduced.set_input(input);
+        full.set_input(input);
+        EXPECT_EQ(reduced.input_index(), full.input_index());
+        EXPECT_EQ(reduced.next_state(), full.next_state());
+        EXPECT_EQ(reduced.output(), full.output());
+        EXPECT_EQ(reduced.significant_input(), input);
+    }
+}
+
+TEST(ReducedTableState, MakeChecksItsCounts) {
+    EXPECT_THROW(ReducedTableState(3, 1, 1, 4), Failure);
+    EXPECT_THROW(ReducedTableState(3, 1, 1, -1), Failure);
+    EXPECT_THROW(ReducedTableState(31, 1, 1, 1), Failure);
+}
+
+TEST(ReducedTableState, MakeForComputerTakesTheComputersCounts) {
+    const ScriptedControlObject computer(7, 24);
+    const ReducedTableState s = ReducedTableState::make_for_computer(computer, 12, 1);
+    EXPECT_EQ(s.predicate_count(), 7);
+    EXPECT_EQ(s.action_count(), 24);
+    EXPECT_EQ(s.state_count(), 12);
+    EXPECT_EQ(s.significant_predicate_count(), 1);
+}
+
+TEST(States, CloneIsADeepCopyOfTheSameClass) {
+    GeneticReducedTableState original = fixtures::reading(7, 3, 4, {3});
+    original.set_output_function(fixtures::output_table({"101", "011"}));
+    original.set_input(bits("0010000"));
+    const std::unique_ptr<State> copy = original.clone();
+    auto* same = dynamic_cast<GeneticReducedTableState*>(copy.get());
+    ASSERT_NE(same, nullptr);
+    EXPECT_EQ(same->output_function(), original.output_function());
+    EXPECT_EQ(same->significant_predicates(), original.significant_predicates());
+    EXPECT_EQ(same->input_index(), 2);
+
+    original.set_input(bits("0000000"));
+    original.set_output_function(fixtures::output_table({"000", "000"}));
+    EXPECT_EQ(same->input_index(), 2);
+    EXPECT_EQ(text(same->output()), "011");
+
+    const GeneticFullTableState full(2, 2, 2);
+    EXPECT_NE(dynamic_cast<GeneticFullTableState*>(full.clone().get()), nullptr);
+    const ReducedTableState plain(2, 2, 2, 1);
+    const std::unique_ptr<State> plain_copy = plain.clone();
+    EXPECT_EQ(dynamic_cast<GeneticState*>(plain_copy.get()), nullptr);
+    EXPECT_NE(dynamic_cast<ReducedTableState*>(plain_copy.get()), nullptr);
+}
+
+} // namespace
+} // namespace velmora
