@@ -1,0 +1,226 @@
+// The whole program as a process, in a folder of its own, against the lock-step test simulator
+// on the fixed ports.
+
+#include "automata/auto.hpp"
+#include "automata/reduced_table_state.hpp"
+#include "driver/scratch_folder.hpp"
+#include "driver/storage.hpp"
+#include "driver/stored_file.hpp"
+#include "e2e/lockstep_simulator.hpp"
+#include "e2e/program_run.hpp"
+#include "evolution/automated_object.hpp"
+#include "evolution/evolution.hpp"
+#include "flight/xplane_co.hpp"
+
+#include <chrono>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+
+namespace velmora {
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::LockstepSimulator;
+using testing_support::ProgramRun;
+using testing_support::read_whole_file;
+using testing_support::ScratchFolder;
+using testing_support::write_whole_file;
+
+constexpr const char* heading = "Current population best individual's fitness\n";
+// One generation line: a "%g" number, then the span.
+const std::regex generation_line(R"([-+0-9.e]+ \((\d+) s\)\n)");
+
+// The three reference files; best_fit decides whether the span grows: every entry is the
+// given value, and the span grows when the best fitness beats a tenth of it.
+void write_reference_files(const ScratchFolder& folder, const std::string& best_fit,
+                           bool with_route = true) {
+    std::ostringstream route, chk, fit;
+    for (int s = 1; s <= 300; ++s) {
+        route << "0 0 0 0 0 0 1\n";
+        for (int c = 1; c <= 23; ++c) {
+            chk << "-1 ";
+        }
+        chk << "\n";
+        fit << best_fit << "\n";
+    }
+    if (with_route) {
+        write_whole_file(folder.file("route.txt"), route.str());
+    }
+    write_whole_file(folder.file("chk.txt"), chk.str());
+    write_whole_file(folder.file("best_fit.txt"), fit.str());
+}
+
+// The generation lines of an output, in order, as their spans.
+std::vector<int> spans_of(const std::string& output) {
+    std::vector<int> spans;
+    for (auto it = std::sregex_iterator(output.begin(), output.end(), generation_line);
+         it != std::sregex_iterator(); ++it) {
+        spans.push_back(std::stoi((*it)[1]));
+    }
+    return spans;
+}
+
+XplaneCo& aircraft_of(const Evolution& evolution) {
+    const auto& prototype = dynamic_cast<const GeneticAutomatedObject&>(*evolution.prototype());
+    return dynamic_cast<XplaneCo&>(*prototype.computer());
+}
+
+class Program : public ::testing::Test {
+protected:
+    void SetUp() override {
+        simulator = std::make_unique<LockstepSimulator>();
+        ASSERT_TRUE(simulator->ready()) << simulator->problem();
+    }
+
+    ProgramRun start() { return ProgramRun(VELMORA_PROGRAM, folder.path()); }
+
+    ScratchFolder folder;
+    std::unique_ptr<LockstepSimulator> simulator;
+};
+
+TEST_F(Program, AFreshRunReportsEachGenerationAndStoresTheEvolutionAfterIt) {
+    // A reference fitness no flight beats: the span stays at 10 seconds.
+    write_reference_files(folder, "1e30");
+    ProgramRun run = start();
+    // "population" is written after population<n>: once population3 is there, "population"
+    // holds generation 2 at least.
+    ASSERT_TRUE(run.wait_for_file(folder.file("population3"), 120s)) << run.errors();
+    run.kill();
+
+    const std::string output = run.output();
+    ASSERT_EQ(output.rfind(heading, 0), 0U) << output;
+    const std::vector<int> spans = spans_of(output);
+    ASSERT_GE(spans.size(), 3U) << output;
+    EXPECT_EQ(spans[0], 10);
+    EXPECT_EQ(spans[1], 10);
+    EXPECT_EQ(spans[2], 10);
+    EXPECT_EQ(run.errors(), "");
+    EXPECT_GT(simulator->airport_placements(), 100);
+
+    // population1 holds the evolution after generation 1: its cursor at 2, generation 1 cached.
+    const auto first = retrieve_evolution(folder.file("population1"));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->index(), 2);
+    EXPECT_EQ(first->last_item(), 1);
+    EXPECT_EQ(first->population_size(), 100);
+    EXPECT_EQ(first->last_result()->count(), 100);
+    EXPECT_EQ(aircraft_of(*first).timeout_sec(), 10);
+    const auto latest = retrieve_evolution(folder.file("population"));
+    ASSERT_TRUE(latest);
+    EXPECT_GE(latest->index(), 3);
+}
+
+TEST_F(Program, AResumedRunContinuesTheStoredEvolutionWithItsSpan) {
+    // A reference fitness every flight beats: the span grows by 2 seconds per generation.
+    write_reference_files(folder, "-1000");
+    {
+        ProgramRun run = start();
+        ASSERT_TRUE(run.wait_for_file(folder.file("population2"), 120s)) << run.errors();
+        run.kill();
+        const std::vector<int> spans = spans_of(run.output());
+        ASSERT_GE(spans.size(), 2U);
+        EXPECT_EQ(spans[0], 10);
+        EXPECT_EQ(spans[1], 12);
+    }
+    const auto stored = retrieve_evolution(folder.file("population"));
+    ASSERT_TRUE(stored);
+    const int stored_span = aircraft_of(*stored).timeout_sec();
+    // Stored after generation 1 at least, whose line showed 10 and which lengthened the span.
+    EXPECT_GE(stored_span, 12);
+    std::filesystem::remove(folder.file("population1"));
+
+    ProgramRun run = start();
+    ASSERT_TRUE(run.wait_for_file(folder.file("population1"), 120s)) << run.errors();
+    ASSERT_TRUE(run.wait_for_output(" s)\n", 10s));
+    run.kill();
+    const std::string output = run.output();
+    ASSERT_EQ(output.rfind(heading, 0), 0U) << output;
+    const std::vector<int> spans = spans_of(output);
+    ASSERT_GE(spans.size(), 1U) << output;
+    EXPECT_EQ(spans[0], stored_span);
+    // The generation computed is the one after the stored ones.
+    const auto continued = retrieve_evolution(folder.file("population1"));
+    ASSERT_TRUE(continued);
+    EXPECT_EQ(continued->last_item(), stored->index());
+}
+
+TEST_F(Program, ARunEndsAtTheFinalSpanStoresTheResultAndWaitsForACharacter) {
+    write_reference_files(folder, "-1000");
+    {
+        ProgramRun run = start();
+        ASSERT_TRUE(run.wait_for_file(folder.file("population"), 120s)) << run.errors();
+        run.kill();
+    }
+    // The stored evolution, moved on to the last span before the end.
+    const auto stored = retrieve_evolution(folder.file("population"));
+    ASSERT_TRUE(stored);
+    std::string payload = encode_evolution(*stored);
+    // The aircraft object's span is at bytes 38..41 of the payload (see the storage tests).
+    ASSERT_EQ(payload.substr(30, 8), "XplaneCo");
+    payload[38] = static_cast<char>(298 & 0xFF);
+    payload[39] = static_cast<char>(298 >> 8);
+    payload[40] = 0;
+    payload[41] = 0;
+    write_whole_file(folder.file("population"), wrap_in_envelope(evolution_class_name, payload));
+    std::filesystem::remove(folder.file("population1"));
+
+    ProgramRun run = start();
+    ASSERT_TRUE(run.wait_for_output("Resulting automaton stored in file: result", 120s))
+        << run.output() << run.errors();
+    // It waits for a character before it ends.
+    EXPECT_FALSE(run.wait_for_exit(300ms).has_value());
+    run.close_input();
+    EXPECT_EQ(run.wait_for_exit(10s), 0);
+
+    const std::string output = run.output();
+    const std::regex whole(std::string(heading) + R"([-+0-9.e]+ \(298 s\)\nOptimization finished\n)"
+                                                  "Resulting automaton stored in file: result");
+    EXPECT_TRUE(std::regex_match(output, whole)) << output;
+    EXPECT_EQ(run.errors(), "");
+
+    const auto result = retrieve_genetic_auto(folder.file("result"));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->state_count(), 12);
+    const auto last = retrieve_evolution(folder.file("population"));
+    ASSERT_TRUE(last);
+    EXPECT_EQ(aircraft_of(*last).timeout_sec(), 300);
+    EXPECT_TRUE(std::filesystem::exists(folder.file("population1")));
+}
+
+TEST_F(Program, AFileOfAnotherClassStartsAfreshSilently) {
+    write_reference_files(folder, "1e30");
+    store_genetic_auto(GeneticAuto(GeneticReducedTableState(7, 24, 12, 1)),
+                       folder.file("population"));
+    ProgramRun run = start();
+    ASSERT_TRUE(run.wait_for_output(" s)\n", 120s)) << run.errors();
+    run.kill();
+    EXPECT_EQ(spans_of(run.output()).at(0), 10);
+    EXPECT_EQ(run.errors(), "");
+}
+
+TEST_F(Program, AMissingRouteFileEndsTheRunWithAReportAndStatus1) {
+    write_reference_files(folder, "1e30", false);
+    ProgramRun run = start();
+    EXPECT_EQ(run.wait_for_exit(60s), 1);
+    EXPECT_EQ(run.output(), "");
+    EXPECT_NE(run.errors().find("Operating system error."), std::string::npos) << run.errors();
+    EXPECT_NE(run.errors().find("No such file or directory"), std::string::npos) << run.errors();
+}
+
+TEST_F(Program, AStoredEvolutionThatCannotBeDecodedEndsTheRunNamingTheFile) {
+    write_reference_files(folder, "1e30");
+    write_whole_file(folder.file("population"), "not an evolution");
+    ProgramRun run = start();
+    EXPECT_EQ(run.wait_for_exit(60s), 1);
+    EXPECT_EQ(run.output(), heading);
+    EXPECT_NE(run.errors().find("Runtime I/O error."), std::string::npos) << run.errors();
+    EXPECT_NE(run.errors().find("\"population\""), std::string::npos) << run.errors();
+    EXPECT_EQ(read_whole_file(folder.file("population")), "not an evolution");
+}
+
+} // namespace
+} // namespace velmora
