@@ -1,0 +1,230 @@
+#include "standin/standin_server.hpp"
+
+#include "standin/flight_model.hpp"
+#include "standin/model_link.hpp"
+#include "standin/receive_queue.hpp"
+
+#include <array>
+#include <asio.hpp>
+#include <chrono>
+#include <cstdio>
+#include <poll.h>
+#include <signal.h>
+#include <stdexcept>
+#include <sys/prctl.h>
+#include <time.h>
+
+namespace velmora {
+
+namespace {
+
+volatile sig_atomic_t stop_requested = 0;
+
+extern "C" void request_stop(int) {
+    stop_requested = 1;
+}
+
+void install_stop_handlers() {
+    struct sigaction action {};
+    action.sa_handler = request_stop;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0; // no SA_RESTART: a wait ends at once
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+using Clock = std::chrono::steady_clock;
+
+const char* outcome_name(InputOutcome outcome) {
+    switch (outcome) {
+    case InputOutcome::key:
+        return "key";
+    case InputOutcome::data_set:
+        return "data";
+    case InputOutcome::placement:
+        return "placement";
+    case InputOutcome::ignored:
+        return "ignored";
+    case InputOutcome::bad:
+        break;
+    }
+    return "bad";
+}
+
+class Server {
+public:
+    explicit Server(const StandinOptions& options)
+        : options_(options), model_(options.step),
+          receiver_(context_,
+                    asio::ip::udp::endpoint(asio::ip::make_address_v4(options.listen_address),
+                                            static_cast<unsigned short>(options.listen_port))),
+          sender_(context_,
+                  asio::ip::udp::endpoint(asio::ip::make_address_v4(options.source_address), 0)),
+          program_(asio::ip::make_address_v4(options.program_address),
+                   static_cast<unsigned short>(options.program_port)),
+          mirror_(asio::ip::make_address_v4("127.0.0.1"),
+                  static_cast<unsigned short>(options.mirror_port)),
+          probe_(options.program_port) {
+        receiver_.non_blocking(true);
+        if (!options.trace_path.empty()) {
+            trace_ = std::fopen(options.trace_path.c_str(), "w");
+            if (trace_ == nullptr) {
+                throw std::runtime_error("cannot write the trace file " + options.trace_path);
+            }
+        }
+    }
+    ~Server() {
+        if (trace_ != nullptr) {
+            std::fclose(trace_);
+        }
+    }
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    StandinReport run() {
+        const double rate = options_.rate > 0.0 ? options_.rate : 1.0 / options_.step;
+        // Faster than real time the program may fall behind: then the next datagram waits until
+        // the program has read the previous one, so that whatever it sends in answer to a
+        // datagram is applied before the second datagram after it.
+        const bool hold_back = rate > 1.0 / options_.step * 1.0001;
+        const auto period =
+            std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate));
+        auto due = Clock::now();
+        while (!stop_requested && (options_.limit == 0 || report_.sent < options_.limit)) {
+            for (auto now = Clock::now(); now < due && !stop_requested; now = Clock::now()) {
+                wait_for_input(due - now);
+                take_input();
+            }
+            if (hold_back) {
+                bool waited = false;
+                while (!stop_requested) {
+                    const long queued = probe_.queued_bytes();
+                    if (queued >= 0) {
+                        report_.queue_seen = true;
+                    }
+                    if (queued <= 0) {
+                        break; // read, or not to be told: go on at the plain pace
+                    }
+                    waited = true;
+                    take_input();
+                }
+                report_.paced_waits += waited ? 1 : 0;
+            }
+            if (stop_requested) {
+                break;
+            }
+            take_input();
+            send_next();
+            const auto now = Clock::now();
+            due += period;
+            if (due < now) {
+                due = now; // never catch up in a burst
+            }
+        }
+        take_input();
+        return report_;
+    }
+
+private:
+    void wait_for_input(Clock::duration timeout) {
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(timeout).count();
+        timespec ts{};
+        ts.tv_sec = static_cast<time_t>(ns / 1000000000);
+        ts.tv_nsec = static_cast<long>(ns % 1000000000);
+        pollfd fd{};
+        fd.fd = receiver_.native_handle();
+        fd.events = POLLIN;
+        ::ppoll(&fd, 1, &ts, nullptr);
+    }
+
+    // Applies every datagram that has arrived, in arrival order.
+    void take_input() {
+        for (;;) {
+            asio::error_code error;
+            asio::ip::udp::endpoint from;
+            const std::size_t length = receiver_.receive_from(asio::buffer(input_), from, 0, error);
+            if (error == asio::error::would_block || error == asio::error::try_again) {
+                return;
+            }
+            if (error) {
+                // A receive error (for instance a port-unreachable report) is no datagram.
+                ++report_.bad;
+                continue;
+            }
+            const auto datagram = std::span<const Byte>(input_.data(), length);
+            const InputOutcome outcome = apply_program_datagram(model_, datagram);
+            switch (outcome) {
+            case InputOutcome::key:
+                ++report_.keys;
+                break;
+            case InputOutcome::data_set:
+                ++report_.data_sets;
+                break;
+            case InputOutcome::placement:
+                ++report_.placements;
+                break;
+            case InputOutcome::ignored:
+                ++report_.ignored;
+                break;
+            case InputOutcome::bad:
+                ++report_.bad;
+                break;
+            }
+            if (trace_ != nullptr) {
+                trace(outcome, datagram);
+            }
+        }
+    }
+
+    void trace(InputOutcome outcome, std::span<const Byte> datagram) {
+        std::fprintf(trace_, "%ld %s", report_.sent, outcome_name(outcome));
+        const std::string_view tag = datagram_tag(datagram);
+        if (outcome == InputOutcome::bad) {
+            std::fprintf(trace_, " %zu", datagram.size());
+        } else if (tag == "CHAR") {
+            std::fprintf(trace_, " %c", static_cast<char>(datagram[8]));
+        } else if (tag == "DATA") {
+            std::fprintf(trace_, " %d", static_cast<int>(datagram[8]));
+        } else {
+            std::fprintf(trace_, " %.4s", reinterpret_cast<const char*>(datagram.data() + 5));
+        }
+        std::fprintf(trace_, " nav1=%d\n", model_.nav1_frequency());
+    }
+
+    void send_next() {
+        model_.advance();
+        const std::size_t length = encode_model_datagram(model_, output_);
+        asio::error_code error;
+        sender_.send_to(asio::buffer(output_.data(), length), program_, 0, error);
+        if (options_.mirror_port != 0) {
+            sender_.send_to(asio::buffer(output_.data(), length), mirror_, 0, error);
+        }
+        ++report_.sent; // a datagram the program misses is lost, as with the real simulator
+    }
+
+    StandinOptions options_;
+    FlightModel model_;
+    asio::io_context context_;
+    asio::ip::udp::socket receiver_;
+    asio::ip::udp::socket sender_;
+    asio::ip::udp::endpoint program_;
+    asio::ip::udp::endpoint mirror_;
+    ReceiveQueueProbe probe_;
+    std::array<Byte, 2048> input_{};
+    std::array<Byte, max_received_datagram_size> output_{};
+    std::FILE* trace_ = nullptr;
+    StandinReport report_;
+};
+
+} // namespace
+
+StandinReport run_standin(const StandinOptions& options) {
+    stop_requested = 0;
+    install_stop_handlers();
+    // Short waits should be short: the default timer slack adds 50 microseconds to each.
+    ::prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL);
+    Server server(options);
+    return server.run();
+}
+
+} // namespace velmora
