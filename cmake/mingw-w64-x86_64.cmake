@@ -25,16 +25,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # programs run without any MinGW DLL beside them.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
-# Test programs run under Wine, each build with a Wine prefix of its own. The prefix is made by
-# the first start (about half a minute); WINEDEBUG=-all keeps Wine's diagnostics off the
-# programs' output.
-find_program(VELMORA_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
-if(VELMORA_WINE AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
-    set(CMAKE_CROSSCOMPILING_EMULATOR
-        env WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix WINEDEBUG=-all ${VELMORA_WINE})
-endif()
-
-# Header links and GoogleTest for the target, set up right after the project's project() call.
+# Header links, GoogleTest for the target and the Wine runner for the tests, set up right after
+# the project's project() call.
 get_property(velmora_in_try_compile GLOBAL PROPERTY IN_TRY_COMPILE)
 if(NOT velmora_in_try_compile)
     set(CMAKE_PROJECT_velmora_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/windows-dependencies.cmake)

@@ -7,6 +7,8 @@
 #   sees the whole of /usr/include, whose C library and system headers are Linux's.
 # - GoogleTest is built from Debian's sources (/usr/src/googletest) with the cross compiler and
 #   stands in for find_package(GTest).
+# - Programs built for Windows (the test programs, through ctest) run under Wine, through
+#   <build>/wine-run, in a Wine prefix of the build's own (<build>/wine-prefix).
 include_guard(GLOBAL)
 
 set(VELMORA_LINUX_INCLUDE_DIR /usr/include CACHE PATH
@@ -43,4 +45,19 @@ if(NOT DEFINED VELMORA_BUILD_TESTS OR VELMORA_BUILD_TESTS)
             add_library(GTest::${lib} ALIAS ${lib})
         endif()
     endforeach()
+endif()
+
+find_program(VELMORA_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
+find_program(VELMORA_WINESERVER NAMES wineserver64 wineserver PATHS /usr/lib/wine
+             NO_CMAKE_FIND_ROOT_PATH)
+if(VELMORA_WINE AND VELMORA_WINESERVER)
+    set(VELMORA_WINEPREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-run.sh.in ${CMAKE_BINARY_DIR}/wine-run @ONLY
+                   FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+                                    GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+    if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
+        set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run)
+    endif()
+else()
+    message(STATUS "Wine not found (package wine64): the test programs can be built, not run")
 endif()

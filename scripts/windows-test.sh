@@ -27,21 +27,15 @@ cmake --preset windows "${werror[@]}" >/dev/null
 cmake --build --preset windows
 step_done
 
-# Every Wine process of this script runs in the build's own prefix. The Wine server is kept
-# running for the whole script (a server that ends when its last process ends makes every test
-# program wait for a new one) and ended when the script ends, whatever the outcome.
-wine=$(command -v /usr/lib/wine/wine64 wine64 wine | head -n1)
-wineserver=$(command -v /usr/lib/wine/wineserver64 wineserver64 /usr/lib/wine/wineserver wineserver | head -n1)
-export WINEPREFIX=$root/$build/wine-prefix WINEDEBUG=-all
-cleanup() { "$wineserver" -k 2>/dev/null || true; }
+# Every Windows program runs through the build's Wine runner, in the build's own Wine prefix.
+# The Wine server it starts is ended when the script ends, whatever the outcome.
+wine_run=$build/wine-run
+cleanup() { "$wine_run" --end 2>/dev/null || true; }
 trap cleanup EXIT
 
-step "Wine prefix"
-# The first start makes the prefix, which takes about half a minute; made here once, before
-# ctest starts test programs side by side.
-mkdir -p "$WINEPREFIX"
-"$wineserver" -p
-"$wine" wineboot --init >/dev/null 2>&1
+step "start Wine"
+# The first start makes the prefix: about half a minute.
+"$wine_run" cmd /c exit
 step_done
 
 step "unit tests under Wine"

@@ -12,8 +12,12 @@ Evolution::Evolution(std::shared_ptr<Individual> prototype) : prototype_(std::mo
 
 std::int32_t Evolution::survivers_count() const {
     const float x = static_cast<float>(population_size_) * survivers_part_;
-    // std::round rounds half away from zero, exactly (no intermediate x + 0.5 to round).
-    return static_cast<std::int32_t>(std::round(x));
+    // Half away from zero, exactly: the fraction x - trunc(x) is exact, so nothing is rounded
+    // on the way. Not std::round: MinGW-w64's run-time library rounds the largest float below
+    // 0.5 up to 1.
+    const float whole = std::trunc(x);
+    return static_cast<std::int32_t>(std::fabs(x - whole) >= 0.5f ? whole + std::copysign(1.0f, x)
+                                                                  : whole);
 }
 
 Population Evolution::next_generation(Population& pop) const {
