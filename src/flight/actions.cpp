@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <string>
 
@@ -71,11 +72,13 @@ std::int32_t tuned(const XPlaneBroker& b) {
     return floor_to_int(b.data[94][1]);
 }
 
-[[noreturn]] void fail_tuning(float f, std::int32_t target, char key) {
-    throw Failure(runtime_io_error,
-                  "Data set 94 never showed the target frequency " + std::to_string(target) + " (" +
-                      std::to_string(f) + "): " + std::to_string(max_tuning_presses) +
-                      " presses of key \"" + std::string(1, key) + "\" did not reach it.");
+[[noreturn]] void fail_tuning(std::int32_t target, char key, float reading) {
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "%g", static_cast<double>(reading));
+    throw Failure(runtime_io_error, "Data set 94 never showed the target frequency " +
+                                        std::to_string(target) + ": field 1 still reads " + shown +
+                                        " after " + std::to_string(max_tuning_presses) +
+                                        " presses of key \"" + std::string(1, key) + "\".");
 }
 
 } // namespace
@@ -90,7 +93,7 @@ void XPlaneBroker::tune_frequency(float f) {
     // The last two digits first, with "i"; each press is followed by two receives.
     for (int presses = 0; n % digit_split != a % digit_split; ++presses) {
         if (presses == max_tuning_presses) {
-            fail_tuning(f, a, key_fine_tune);
+            fail_tuning(a, key_fine_tune, data[94][1]);
         }
         send_key(key_fine_tune);
         update();
@@ -100,7 +103,7 @@ void XPlaneBroker::tune_frequency(float f) {
     // Then the digits above them, with "u"; the first test uses the reading left above.
     for (int presses = 0; n / digit_split != a / digit_split; ++presses) {
         if (presses == max_tuning_presses) {
-            fail_tuning(f, a, key_coarse_tune);
+            fail_tuning(a, key_coarse_tune, data[94][1]);
         }
         send_key(key_coarse_tune);
         update();
