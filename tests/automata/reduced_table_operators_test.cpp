@@ -250,15 +250,17 @@ TEST(ReducedRecombination, ExclusivePredicatesAreDealtByADrawWhileBothChildrenHa
         EXPECT_EQ(significant(child1), c.child1);
         EXPECT_EQ(significant(child2), c.child2);
     }
-    // A draw of exactly 0.5 gives the predicate to child 2.
-    const GeneticReducedTableState a = reading(7, 1, 2, {3});
-    const GeneticReducedTableState b = reading(7, 1, 2, {5});
-    GeneticReducedTableState child1 = a;
-    GeneticReducedTableState child2 = b;
-    draws::next_draw_reads(state_random(), draws::half);
-    a.recombine_significant_predicates(b, child1, child2);
-    EXPECT_EQ(significant(child1), (Ints{5}));
-    EXPECT_EQ(significant(child2), (Ints{3}));
+    // A draw of exactly 0.5, or of 1.0, gives the predicate to child 2.
+    for (const std::int32_t element : {draws::half, draws::one}) {
+        const GeneticReducedTableState a = reading(7, 1, 2, {3});
+        const GeneticReducedTableState b = reading(7, 1, 2, {5});
+        GeneticReducedTableState child1 = a;
+        GeneticReducedTableState child2 = b;
+        draws::next_draw_reads(state_random(), element);
+        a.recombine_significant_predicates(b, child1, child2);
+        EXPECT_EQ(significant(child1), (Ints{5}));
+        EXPECT_EQ(significant(child2), (Ints{3}));
+    }
 }
 
 // The run's shape: 7 predicates of which 1 significant, 24 actions, 12 states.
