@@ -10,19 +10,23 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
 status=0
-for name in datagram_parse route_reader check_reader best_fit_reader; do
-    exe="$build/fuzz/fuzz_$name"
-    if [[ ! -x "$exe" ]]; then
-        echo "fuzz: $exe is missing" >&2
-        status=1
-        continue
-    fi
+shopt -s nullglob
+targets=("$build"/fuzz/fuzz_*)
+if [[ ${#targets[@]} -eq 0 ]]; then
+    echo "fuzz: no fuzz targets in $build/fuzz" >&2
+    exit 1
+fi
+for exe in "${targets[@]}"; do
+    [[ -x "$exe" && -f "$exe" ]] || continue
+    name="${exe##*/fuzz_}"
+    seeds=()
+    [[ -d "$here/seeds/$name" ]] && seeds=("$here/seeds/$name")
     mkdir -p "$work/$name"
     echo "== fuzz_$name for ${seconds}s"
     # -timeout: one input taking longer than 10 s is a hang; the outer timeout bounds the run.
     if ! timeout --kill-after=10 $((seconds + 60)) "$exe" -max_total_time="$seconds" \
         -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/$name-" \
-        "$work/$name" "$here/seeds/$name" >"$work/$name.log" 2>&1; then
+        "$work/$name" "${seeds[@]}" >"$work/$name.log" 2>&1; then
         tail -n 60 "$work/$name.log" >&2
         mkdir -p "$build/fuzz-artifacts"
         cp "$work/$name"-* "$build/fuzz-artifacts/" 2>/dev/null || true
