@@ -1,9 +1,10 @@
 #pragma once
 
-#include <cstddef>
-#include <vector>
-
 #include "support/failure.hpp"
+
+#include <cstddef>
+#include <utility>
+#include <vector>
 
 namespace velmora {
 
@@ -17,6 +18,24 @@ public:
     Array(int lower, int upper, const T& initial = T{})
         : lower_(lower), upper_(upper < lower ? lower - 1 : upper),
           items_(static_cast<std::size_t>(upper_ - lower_ + 1), Slot{initial}) {}
+
+    Array(const Array&) = default;
+    Array& operator=(const Array&) = default;
+    // A moved-from array is left empty (1..0), never with bounds that claim lost elements.
+    Array(Array&& other) noexcept
+        : lower_(other.lower_), upper_(other.upper_), items_(std::move(other.items_)) {
+        other.make_empty();
+    }
+    Array& operator=(Array&& other) noexcept {
+        if (this != &other) {
+            lower_ = other.lower_;
+            upper_ = other.upper_;
+            items_ = std::move(other.items_);
+            other.make_empty();
+        }
+        return *this;
+    }
+    ~Array() = default;
 
     int lower() const noexcept { return lower_; }
     int upper() const noexcept { return upper_; }
@@ -60,6 +79,12 @@ private:
     struct Slot {
         T value;
     };
+
+    void make_empty() noexcept {
+        lower_ = 1;
+        upper_ = 0;
+        items_.clear();
+    }
 
     void check(int i) const {
         if (i < lower_ || i > upper_) {

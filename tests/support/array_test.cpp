@@ -1,6 +1,7 @@
-#include <gtest/gtest.h>
-
 #include "support/array.hpp"
+
+#include <gtest/gtest.h>
+#include <utility>
 
 namespace velmora {
 namespace {
@@ -38,6 +39,18 @@ TEST(Array, CopiesAreDeep) {
     EXPECT_FALSE(a == b);
     b[2] = 5;
     EXPECT_TRUE(a == b);
+}
+
+TEST(Array, AMovedFromArrayIsEmpty) {
+    Array<int> a(3, 5, 1);
+    Array<int> b = std::move(a);
+    EXPECT_EQ(b.count(), 3);
+    EXPECT_TRUE(a.empty()); // NOLINT(bugprone-use-after-move): the moved-from state is the point
+    EXPECT_THROW(a[3], Failure);
+    Array<int> c(0, 0);
+    c = std::move(b);
+    EXPECT_EQ(c.lower(), 3);
+    EXPECT_TRUE(b.empty()); // NOLINT(bugprone-use-after-move)
 }
 
 TEST(Failure, ReportNamesNatureAndMessage) {
