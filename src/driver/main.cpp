@@ -4,15 +4,20 @@
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <string>
 #include <system_error>
 
 namespace {
 
-int report(const char* nature, const char* message) {
+int report(const std::string& text) {
     std::fflush(stdout);
-    std::fprintf(stderr, "%s %s\n", nature, message);
+    std::fprintf(stderr, "%s\n", text.c_str());
     std::fflush(stderr);
     return 1;
+}
+
+int report(const char* nature, const char* message) {
+    return report(std::string(nature) + " " + message);
 }
 
 } // namespace
@@ -23,7 +28,7 @@ int main() {
     try {
         velmora::Velmora run;
     } catch (const velmora::Failure& failure) {
-        return report(failure.nature().c_str(), failure.message().c_str());
+        return report(failure.report());
     } catch (const std::bad_alloc&) {
         return report(velmora::operating_system_error, "Out of memory.");
     } catch (const std::system_error& error) {
