@@ -91,6 +91,7 @@ TEST_F(Program, AFreshRunReportsEachGenerationAndStoresTheEvolutionAfterIt) {
     ASSERT_TRUE(run.wait_for_file(folder.file("population3"), 120s)) << run.errors();
     run.kill();
 
+    // The process was killed, so every line seen here was flushed as it was written.
     const std::string output = run.output();
     ASSERT_EQ(output.rfind(heading, 0), 0U) << output;
     const std::vector<int> spans = spans_of(output);
