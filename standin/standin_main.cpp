@@ -24,6 +24,7 @@ void usage(std::FILE* out) {
                  "  --source ADDRESS      local address to send from (default 127.0.0.1)\n"
                  "  --mirror-port PORT    also send a copy of every datagram to this local port\n"
                  "  --trace FILE          log every datagram received from the program\n"
+                 "  --wait-for-program    send nothing until the program's socket is there\n"
                  "  --quiet               no start line\n"
                  "Receives on 127.0.0.1:49000, sends to 127.0.0.1:48999. Ends on SIGINT or\n"
                  "SIGTERM with a report of what it sent and received.\n");
@@ -46,6 +47,8 @@ int main(int argc, char** argv) {
         if (arg == "--help" || arg == "-h") {
             usage(stdout);
             return 0;
+        } else if (arg == "--wait-for-program") {
+            options.wait_for_program = true;
         } else if (arg == "--quiet") {
             options.quiet = true;
         } else if (arg == "--step" && has_value && number(argv[i + 1], value) && value > 0.0 &&
@@ -93,10 +96,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "velmora-standin: sent %ld datagrams (%.1f simulated s); received %ld keys, "
                      "%ld data-set writes, %ld placements, %ld ignored, %ld bad; %ld datagrams "
-                     "waited for the program%s\n",
+                     "waited for the program%s\n"
+                     "velmora-standin: %ld datagrams sent to the program's socket; %ld pauses of "
+                     "1 ms or more, %.3f s in all\n",
                      r.sent, static_cast<double>(r.sent) * options.step, r.keys, r.data_sets,
                      r.placements, r.ignored, r.bad, r.paced_waits,
-                     r.queue_seen ? "" : " (its receive queue was never seen)");
+                     r.queue_seen ? "" : " (its receive queue was never seen)", r.to_program,
+                     r.stalls, r.stall_seconds);
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "velmora-standin: %s\n", e.what());

@@ -95,26 +95,40 @@ public:
                 wait_for_input(due - now);
                 take_input();
             }
-            if (hold_back) {
+            bool program_there = false;
+            if (hold_back || options_.wait_for_program) {
+                const auto held = Clock::now();
                 bool waited = false;
                 while (!stop_requested) {
                     const long queued = probe_.queued_bytes();
-                    if (queued >= 0) {
+                    program_there = queued >= 0;
+                    if (program_there) {
                         report_.queue_seen = true;
                     }
-                    if (queued <= 0) {
+                    const bool wait_for_socket =
+                        options_.wait_for_program && !program_there && report_.to_program == 0;
+                    if (!wait_for_socket && (!hold_back || queued <= 0)) {
                         break; // read, or not to be told: go on at the plain pace
                     }
                     waited = true;
+                    if (wait_for_socket) {
+                        wait_for_input(std::chrono::milliseconds(1));
+                    }
                     take_input();
                 }
+                const double seconds = std::chrono::duration<double>(Clock::now() - held).count();
                 report_.paced_waits += waited ? 1 : 0;
+                if (seconds >= 0.001 && report_.to_program > 0) {
+                    ++report_.stalls;
+                    report_.stall_seconds += seconds;
+                }
             }
             if (stop_requested) {
                 break;
             }
             take_input();
             send_next();
+            report_.to_program += program_there ? 1 : 0;
             const auto now = Clock::now();
             due += period;
             if (due < now) {

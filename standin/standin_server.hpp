@@ -16,8 +16,9 @@ struct StandinOptions {
     std::string listen_address = "127.0.0.1";
     int listen_port = 49000;
     std::string source_address = "127.0.0.1"; // the address the datagrams are sent from
-    int mirror_port = 0;    // when not 0, a copy of every datagram goes to this local port
-    std::string trace_path; // when set, every datagram received is logged there
+    int mirror_port = 0;           // when not 0, a copy of every datagram goes to this local port
+    std::string trace_path;        // when set, every datagram received is logged there
+    bool wait_for_program = false; // send nothing until the program's socket is there
     bool quiet = false;
 };
 
@@ -30,6 +31,9 @@ struct StandinReport {
     long ignored = 0;
     long bad = 0;
     long paced_waits = 0; // datagrams held back because the program had not read the last one
+    long to_program = 0;  // datagrams sent while the program's socket was there
+    long stalls = 0;      // holds of 1 ms or more: the program away from its socket
+    double stall_seconds = 0.0;
     bool queue_seen = false;
 };
 

@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# A complete fresh experiment against the stand-in simulator, measured: exactly 145 generations
+# (a best_fit.txt that every generation beats), the default step of 0.05 simulated seconds, and
+# the fastest pace the program keeps (the stand-in sends each datagram once the program has read
+# the one before). Beside the program, in the same run, a bare receiver (a plain blocking
+# receive loop) gets a copy of every datagram, to set the program's CPU time per datagram
+# against.
+#
+# Usage: bench/experiment_bench.sh [--runs N] [--datagrams N] [--step SECONDS]
+#   --runs N        repeat N times and print the medians too (default 3)
+#   --datagrams N   end each run after N datagrams instead of at the end of the experiment (a
+#                   shorter measurement of the same road)
+# Needs Linux (/proc) and the release preset's build, which it makes.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+runs=3
+limit=0
+step=0.05
+while (($#)); do
+    case $1 in
+        --runs) runs=$2; shift 2 ;;
+        --datagrams) limit=$2; shift 2 ;;
+        --step) step=$2; shift 2 ;;
+        *) echo "usage: $0 [--runs N] [--datagrams N] [--step SECONDS]" >&2; exit 2 ;;
+    esac
+done
+
+cd "$root"
+cmake --preset release >/dev/null
+cmake --build --preset release --target velmora velmora_standin_sim velmora_bare_receiver >/dev/null
+bin=$root/build/release
+mirror_port=48990
+ticks=$(getconf CLK_TCK)
+
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+    pids=()
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# CPU seconds (user + system) of a live process, from /proc/PID/stat.
+cpu_of() { awk -v t="$ticks" '{ sub(/^.*\) /, ""); print ($12 + $13) / t }' "/proc/$1/stat"; }
+field() { sed -n "s/.*$1 \([0-9.]*\).*/\1/p" "$2" | head -n1; }
+
+results=$(mktemp)
+for ((run = 1; run <= runs; run++)); do
+    work=$(mktemp -d "${TMPDIR:-/tmp}/velmora-bench.XXXXXX")
+    cp data/route.txt data/chk.txt "$work/"
+    for s in $(seq 300); do echo -1; done >"$work/best_fit.txt"
+    mkfifo "$work/keys"
+
+    "$bin/standin/velmora-bare-receiver" "$mirror_port" >"$work/bare.txt" &
+    bare=$!
+    pids+=("$bare")
+    standin_args=(--quiet --step "$step" --pace 1000000 --wait-for-program --mirror-port "$mirror_port")
+    ((limit > 0)) && standin_args+=(--datagrams "$limit")
+    "$bin/standin/velmora-standin" "${standin_args[@]}" 2>"$work/standin.txt" &
+    standin=$!
+    pids+=("$standin")
+
+    start=$(date +%s.%N)
+    (cd "$work" && exec "$bin/src/velmora" <keys >out.txt 2>err.txt) &
+    program=$!
+    pids+=("$program")
+    exec 3>"$work/keys"
+    # The end: the closing text (the program then waits for a key), or the stand-in's limit.
+    while kill -0 "$program" 2>/dev/null; do
+        if grep -q "Resulting automaton stored" "$work/out.txt" 2>/dev/null; then break; fi
+        if ((limit > 0)) && ! kill -0 "$standin" 2>/dev/null; then break; fi
+        sleep 0.05
+    done
+    end=$(date +%s.%N)
+    cpu=$(cpu_of "$program")
+    peak=$(awk '/VmHWM/ { print $2 }' "/proc/$program/status")
+    generations=$(grep -c ' s)$' "$work/out.txt" || true)
+    echo >&3
+    exec 3>&-
+    kill -TERM "$program" 2>/dev/null || true
+    wait "$program" 2>/dev/null || true
+    kill -INT "$standin" 2>/dev/null || true
+    wait "$standin" || true
+    sleep 0.2
+    kill -INT "$bare"
+    wait "$bare" || true
+    pids=()
+
+    sent=$(sed -n 's/.*sent \([0-9]*\) datagrams (.*/\1/p' "$work/standin.txt")
+    consumed=$(sed -n "s/.* \([0-9]*\) datagrams sent to the program's socket.*/\1/p" "$work/standin.txt")
+    pauses=$(sed -n 's/.*more, \([0-9.]*\) s in all.*/\1/p' "$work/standin.txt")
+    bare_count=$(field datagrams "$work/bare.txt")
+    bare_cpu=$(field cpu_seconds "$work/bare.txt")
+    awk -v run="$run" -v wall="$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')" -v sent="$sent" -v consumed="$consumed" \
+        -v cpu="$cpu" -v peak="$peak" -v pauses="$pauses" -v bare="$bare_count" -v bcpu="$bare_cpu" \
+        -v gens="$generations" 'BEGIN {
+        per = cpu / consumed * 1e6; bper = bcpu / bare * 1e6
+        printf "run %d: %d generations, wall %.1f s, datagrams sent %d, consumed %d\n", run, gens, wall, sent, consumed
+        printf "       program CPU %.2f s = %.3f us per datagram; peak memory %d kB\n", cpu, per, peak
+        printf "       bare receiver CPU %.2f s for %d datagrams = %.3f us per datagram; ratio %.3f\n", bcpu, bare, bper, per / bper
+        printf "       program away from its socket (pauses of 1 ms or more, storing included): %.3f s = %.3f%% of the run\n", pauses, 100 * pauses / wall
+        printf "R %f %f %f %f %f\n", wall, per, bper, per / bper, 100 * pauses / wall > "/dev/stderr"
+    }' 2>>"$results"
+    rm -rf "$work"
+done
+
+if ((runs > 1)); then
+    median() { grep '^R' "$results" | awk -v c="$1" '{ print $c }' | sort -g | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
+    printf "median of %d runs: wall %.1f s, program %.3f us per datagram, bare receiver %.3f us, ratio %.3f, pauses %.3f%% of the run\n" \
+        "$runs" "$(median 2)" "$(median 3)" "$(median 4)" "$(median 5)" "$(median 6)"
+fi
+rm -f "$results"

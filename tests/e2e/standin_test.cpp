@@ -1,0 +1,289 @@
+// The whole program against the stand-in simulator, both as processes of their own on the
+// fixed ports: a few generations stopped and resumed, a complete run, the tunings of a fast run,
+// and bad input end to end.
+
+#include "driver/scratch_folder.hpp"
+#include "driver/storage.hpp"
+#include "e2e/program_run.hpp"
+#include "e2e/standin_process.hpp"
+#include "evolution/automated_object.hpp"
+#include "evolution/evolution.hpp"
+#include "flight/xplane_co.hpp"
+#include "standin/flight_model.hpp"
+#include "standin/model_link.hpp"
+
+#include <arpa/inet.h>
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+#include <netinet/in.h>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace velmora {
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::ProgramRun;
+using testing_support::read_whole_file;
+using testing_support::ScratchFolder;
+using testing_support::StandinProcess;
+using testing_support::write_whole_file;
+
+constexpr const char* heading = "Current population best individual's fitness\n";
+const std::regex generation_line(R"(([-+0-9.e]+) \((\d+) s\)\n)");
+
+std::vector<int> spans_of(const std::string& output) {
+    std::vector<int> spans;
+    for (auto it = std::sregex_iterator(output.begin(), output.end(), generation_line);
+         it != std::sregex_iterator(); ++it) {
+        spans.push_back(std::stoi((*it)[2]));
+    }
+    return spans;
+}
+
+std::string committed(const char* name) {
+    return read_whole_file(std::string(VELMORA_REFERENCE_DATA_DIR) + "/" + name);
+}
+
+// The committed reference files; best_fit.txt replaced by `best_fit` in every entry when given.
+void copy_reference_files(const ScratchFolder& folder, const char* best_fit = nullptr,
+                          bool with_route = true) {
+    if (with_route) {
+        write_whole_file(folder.file("route.txt"), committed("route.txt"));
+    }
+    write_whole_file(folder.file("chk.txt"), committed("chk.txt"));
+    if (best_fit == nullptr) {
+        write_whole_file(folder.file("best_fit.txt"), committed("best_fit.txt"));
+    } else {
+        std::string text;
+        for (int s = 1; s <= 300; ++s) {
+            text += std::string(best_fit) + "\n";
+        }
+        write_whole_file(folder.file("best_fit.txt"), text);
+    }
+}
+
+XplaneCo& aircraft_of(const Evolution& evolution) {
+    const auto& prototype = dynamic_cast<const GeneticAutomatedObject&>(*evolution.prototype());
+    return dynamic_cast<XplaneCo&>(*prototype.computer());
+}
+
+// Sends one datagram to the program's port from the given local address.
+void send_to_program(const std::vector<Byte>& datagram, const char* from = "127.0.0.1") {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    ::inet_pton(AF_INET, from, &local.sin_addr);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+    sockaddr_in program{};
+    program.sin_family = AF_INET;
+    program.sin_port = htons(48999);
+    ::inet_pton(AF_INET, "127.0.0.1", &program.sin_addr);
+    ::sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&program),
+             sizeof program);
+    ::close(fd);
+}
+
+// A datagram as the stand-in sends it.
+std::vector<Byte> model_datagram() {
+    FlightModel model;
+    model.advance();
+    std::array<Byte, max_received_datagram_size> buffer{};
+    const std::size_t length = encode_model_datagram(model, buffer);
+    return {buffer.begin(), buffer.begin() + static_cast<long>(length)};
+}
+
+TEST(ProgramAgainstStandin, AFewGenerationsStoppedAndResumedAtTheNextWithTheStoredSpan) {
+    ScratchFolder folder;
+    copy_reference_files(folder, "-1"); // every generation lengthens the span
+    StandinProcess standin(folder.path(), {"--step", "1", "--pace", "100000"});
+    int stored_index = 0;
+    int stored_span = 0;
+    {
+        ProgramRun run(VELMORA_PROGRAM, folder.path());
+        ASSERT_TRUE(run.wait_for_file(folder.file("population3"), 120s)) << run.errors();
+        run.kill();
+        ASSERT_TRUE(std::filesystem::exists(folder.file("population1")));
+        const auto first = retrieve_evolution(folder.file("population1"));
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->index(), 2);
+        EXPECT_EQ(aircraft_of(*first).timeout_sec(), 12);
+        const auto last = retrieve_evolution(folder.file("population"));
+        ASSERT_NE(last, nullptr);
+        stored_index = last->index();
+        stored_span = aircraft_of(*last).timeout_sec();
+        EXPECT_GE(stored_index, 3);
+        EXPECT_EQ(stored_span, 10 + 2 * (stored_index - 1));
+        EXPECT_EQ(spans_of(run.output()).front(), 10);
+    }
+    ProgramRun resumed(VELMORA_PROGRAM, folder.path());
+    ASSERT_TRUE(resumed.wait_for_file(folder.file("population1"), 120s)) << resumed.errors();
+    ASSERT_TRUE(resumed.wait_for_output(" s)\n", 60s));
+    resumed.kill();
+    EXPECT_EQ(resumed.output().rfind(heading, 0), 0u) << resumed.output();
+    const std::vector<int> spans = spans_of(resumed.output());
+    ASSERT_FALSE(spans.empty());
+    EXPECT_EQ(spans.front(), stored_span); // the stored span, not a fresh 10
+    const auto next = retrieve_evolution(folder.file("population1"));
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->index(), stored_index + 1);
+}
+
+TEST(ProgramAgainstStandin, ACompleteRunEndsAfter145GenerationsWithTheResult) {
+    ScratchFolder folder;
+    copy_reference_files(folder, "-1");
+    StandinProcess standin(folder.path(), {"--step", "5", "--pace", "100000"});
+    ProgramRun run(VELMORA_PROGRAM, folder.path());
+    run.close_input(); // the closing key read meets the end of input
+    const auto status = run.wait_for_exit(400s);
+    ASSERT_TRUE(status.has_value()) << run.output();
+    EXPECT_EQ(*status, 0) << run.errors();
+
+    const std::string out = run.output();
+    ASSERT_EQ(out.rfind(heading, 0), 0u);
+    const std::vector<int> spans = spans_of(out);
+    ASSERT_EQ(spans.size(), 145u);
+    for (std::size_t g = 0; g < spans.size(); ++g) {
+        EXPECT_EQ(spans[g], 10 + 2 * static_cast<int>(g)) << "generation " << g + 1;
+    }
+    // Every line is the heading, a generation line or the closing text.
+    std::istringstream lines(out);
+    std::string line;
+    std::getline(lines, line);
+    for (int g = 0; g < 145; ++g) {
+        ASSERT_TRUE(std::getline(lines, line));
+        EXPECT_TRUE(std::regex_match(line + "\n", generation_line)) << line;
+    }
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_EQ(line, "Optimization finished");
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_EQ(line, "Resulting automaton stored in file: result");
+    EXPECT_FALSE(std::getline(lines, line));
+    EXPECT_EQ(out.back(), 't'); // no line end after the last text
+
+    EXPECT_NE(retrieve_genetic_auto(folder.file("result")), nullptr);
+    const auto last = retrieve_evolution(folder.file("population145"));
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(aircraft_of(*last).timeout_sec(), 300);
+    EXPECT_EQ(read_whole_file(folder.file("population145")),
+              read_whole_file(folder.file("population")));
+    EXPECT_EQ(standin.stop(), 0);
+    EXPECT_NE(standin.errors().find(" 0 bad"), std::string::npos) << standin.errors();
+}
+
+// Each flight reset tunes NAV1 to 111.30 with "i" (and "u") from wherever the frequency stood.
+// A stand-in that ran ahead of the program would have it judge its presses by stale data and
+// press on past the target: a full turn of "i" is 20 presses.
+TEST(ProgramAgainstStandin, AFastRunsTuningsTakeOnlyThePressesTheFrequencyNeeds) {
+    ScratchFolder folder;
+    copy_reference_files(folder);
+    StandinProcess standin(folder.path(),
+                           {"--pace", "100000", "--trace", folder.file("trace.txt")});
+    ProgramRun run(VELMORA_PROGRAM, folder.path());
+    ASSERT_TRUE(run.wait_for_file(folder.file("population2"), 120s)) << run.errors();
+    run.kill();
+    standin.stop();
+
+    std::istringstream trace(read_whole_file(folder.file("trace.txt")));
+    struct Event {
+        long sent; // datagrams sent before it was applied
+        std::string kind, detail;
+        int nav1; // after it
+    };
+    std::vector<Event> events;
+    std::string text;
+    while (std::getline(trace, text)) {
+        std::istringstream words(text);
+        Event e;
+        std::string nav;
+        words >> e.sent >> e.kind >> e.detail >> nav;
+        e.nav1 = std::stoi(nav.substr(5));
+        events.push_back(e);
+    }
+    int tunings = 0;
+    for (std::size_t e = 0; e + 1 < events.size(); ++e) {
+        if (events[e].kind != "placement") {
+            continue;
+        }
+        // The placement, set 59, then the tuning's keys, each two datagrams after the one
+        // before. What follows them (the span's start, a timeout test, seven input predicates)
+        // takes more datagrams before any action's key.
+        ASSERT_EQ(events[e + 1].detail, "59");
+        int fine = 0;
+        int coarse = 0;
+        std::size_t k = e + 2;
+        const int before = events[e + 1].nav1;
+        for (long last = events[e + 1].sent;
+             k < events.size() && events[k].kind == "key" &&
+             (events[k].detail == "i" || events[k].detail == "u") && events[k].sent - last <= 4;
+             ++k) {
+            (events[k].detail == "i" ? fine : coarse) += 1;
+            last = events[k].sent;
+        }
+        const int after = k > e + 2 ? events[k - 1].nav1 : before;
+        EXPECT_EQ(after, 11130) << "tuning after event " << e;
+        EXPECT_EQ(fine, ((30 - before % 100) / 5 + 20) % 20) << "from " << before;
+        EXPECT_LT(coarse, 10);
+        ++tunings;
+    }
+    EXPECT_GT(tunings, 200); // two generations of 100 flights each
+}
+
+TEST(ProgramAgainstStandin, AMissingRouteFileEndsTheRunAfterTheFirstDatagram) {
+    ScratchFolder folder;
+    copy_reference_files(folder, nullptr, false);
+    StandinProcess standin(folder.path(), {"--pace", "200"});
+    ProgramRun run(VELMORA_PROGRAM, folder.path());
+    const auto status = run.wait_for_exit(30s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 1);
+    EXPECT_NE(run.errors().find("No such file or directory"), std::string::npos) << run.errors();
+    EXPECT_EQ(run.output().find(" s)"), std::string::npos);
+}
+
+TEST(ProgramAgainstStandin, ADatagramOf725BytesEndsTheRunWithStatus1) {
+    ScratchFolder folder;
+    copy_reference_files(folder);
+    ProgramRun run(VELMORA_PROGRAM, folder.path());
+    std::vector<Byte> oversized = model_datagram();
+    oversized.resize(725, 0); // 20 records
+    std::optional<int> status;
+    for (int attempt = 0; attempt < 100 && !status; ++attempt) {
+        send_to_program(oversized); // until the program's socket is there
+        status = run.wait_for_exit(100ms);
+    }
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 1);
+    EXPECT_FALSE(run.errors().empty());
+}
+
+TEST(ProgramAgainstStandin, DatagramsFrom127_0_0_2AreIgnored) {
+    ScratchFolder folder;
+    copy_reference_files(folder, nullptr, false); // a datagram taken would end the run
+    {
+        StandinProcess stranger(folder.path(), {"--pace", "200", "--source", "127.0.0.2"});
+        ProgramRun run(VELMORA_PROGRAM, folder.path());
+        EXPECT_FALSE(run.wait_for_exit(2s).has_value()) << run.errors();
+        EXPECT_EQ(run.output(), "");
+        stranger.stop();
+        EXPECT_NE(stranger.errors().find("sent "), std::string::npos);
+        // The same datagrams from the simulator's address are taken at once.
+        send_to_program(model_datagram());
+        const auto status = run.wait_for_exit(10s);
+        ASSERT_TRUE(status.has_value());
+        EXPECT_EQ(*status, 1);
+        EXPECT_NE(run.errors().find("No such file or directory"), std::string::npos);
+    }
+}
+
+} // namespace
+} // namespace velmora
