@@ -172,12 +172,16 @@ StoredFile read_stored_file(const std::string& name, std::string_view expected_c
         result.status = errno == ENOENT ? StoredFileStatus::missing : StoredFileStatus::unreadable;
         return result;
     }
-    // Read at most one byte more than the largest sound file, so that a huge file is
-    // recognised without reading all of it.
+    // A file of another program is recognised by its first bytes, without reading the rest;
+    // of any other file at most one byte more than the largest sound file is read.
     std::string content;
     std::array<char, 65536> buffer;
     bool too_large = false;
-    for (;;) {
+    const std::size_t head = std::fread(buffer.data(), 1, magic.size(), file);
+    content.append(buffer.data(), head);
+    const bool foreign =
+        head == magic.size() && std::memcmp(buffer.data(), magic.data(), head) != 0;
+    while (!foreign && head == magic.size()) {
         const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file);
         content.append(buffer.data(), got);
         if (content.size() > max_file_length) {

@@ -27,7 +27,9 @@ namespace velmora {
 
 inline constexpr std::uint16_t stored_format_version = 1;
 inline constexpr std::size_t max_class_name_length = 64;
-inline constexpr std::uint64_t max_payload_length = std::uint64_t{256} << 20;
+// A stored evolution of the run takes about 130 KB; this bounds what a damaged or foreign
+// file can make the reader load.
+inline constexpr std::uint64_t max_payload_length = std::uint64_t{64} << 20;
 
 // CRC-32 (the polynomial of zip and PNG, reflected, 0xEDB88320), continued from crc.
 std::uint32_t crc32(const void* data, std::size_t size, std::uint32_t crc = 0) noexcept;

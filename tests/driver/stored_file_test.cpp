@@ -130,6 +130,18 @@ TEST(StoredFile, ForeignAndMalformedEnvelopesAreDecodingFailures) {
     }
 }
 
+TEST(StoredFile, AHugeFileIsRefusedWithoutLoadingAllOfIt) {
+    ScratchFolder folder;
+    const std::string name = folder.file("population");
+    const std::string sound = wrap_in_envelope("Evolution", "payload");
+    // Sparse files: their size costs no disk space.
+    for (const std::string& start : {sound.substr(0, 8), std::string("PK\x03\x04 zip")}) {
+        write_whole_file(name, start);
+        std::filesystem::resize_file(name, max_payload_length + 4096);
+        expect_decoding_failure(name, "a huge file starting with " + start);
+    }
+}
+
 TEST(StoredFile, TheFileIsReplacedWholeOrNotAtAll) {
     ScratchFolder folder;
     const std::string name = folder.file("population");
