@@ -1,13 +1,20 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows executables with MinGW-w64 (preset "windows", build/windows) and
-# tests them under Wine: the unit tests through ctest, then one generation of the Windows
-# program against the Linux stand-in simulator on loopback.
-# Usage: scripts/windows-test.sh [LINUX_BUILD_DIR]   (default build/release; the stand-in
-# simulator is taken from there and built there when missing)
+# tests them under Wine: the unit tests through ctest, then the Windows program against the
+# Linux stand-in simulator on loopback (the fixed ports 49000 and 48999), one generation at a
+# time, with the evolution stored by each build resumed by the other:
+#   1. the Windows program, fresh: its first generation at the span of 10 s;
+#   2. the Linux program resumes the store written by the Windows program (span 12 s);
+#   3. the Windows program resumes the store written by the Linux program (span 14 s).
+# A best_fit.txt that every flight beats makes the span grow by 2 s per generation, so each
+# resumed run shows by its span that it continued the stored evolution instead of starting
+# afresh.
+# Usage: scripts/windows-test.sh [LINUX_BUILD_DIR]   (default build/release; the Linux program
+# and stand-in are built there if missing)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-linux_build=${1:-build/release}
+linux_build=$(realpath -m "${1:-build/release}")
 build=build/windows
 
 scripts/install-deps.sh --windows
@@ -40,4 +47,91 @@ step_done
 
 step "unit tests under Wine"
 ctest --preset windows
+step_done
+
+step "one generation at a time against the Linux stand-in simulator"
+if [[ ! -f standin/CMakeLists.txt ]]; then
+    echo "   skipped: there is no stand-in simulator (standin/) to run the program against"
+    exit 0
+fi
+linux_program=$linux_build/src/velmora
+standin=$linux_build/standin/velmora-standin
+windows_program=$root/$build/src/velmora.exe
+if [[ ! -x $linux_program || ! -x $standin ]]; then
+    if [[ ! -f $linux_build/CMakeCache.txt ]]; then
+        cmake -S . -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${werror[@]}" >/dev/null
+    fi
+    cmake --build "$linux_build" --target velmora velmora_standin_sim
+fi
+
+folder=$build/e2e
+rm -rf "$folder"
+mkdir -p "$folder"
+cp data/route.txt data/chk.txt "$folder/"
+for ((s = 1; s <= 300; ++s)); do echo "-1000"; done >"$folder/best_fit.txt"
+
+standin_pid="" program_pid=""
+stop() { # stops the process of the given pid, if it still runs, and waits for its end
+    if [[ -n $1 ]] && kill "$1" 2>/dev/null; then
+        wait "$1" 2>/dev/null || true
+    fi
+}
+end_all() {
+    stop "$program_pid"
+    stop "$standin_pid"
+    cleanup
+}
+trap end_all EXIT
+
+# fly NAME EXPECTED_SPAN PROGRAM...: runs the program in the folder against a fresh stand-in
+# until it has stored its first generation ("population1", then the same bytes to
+# "population"), then stops both and checks the console output.
+fly() {
+    local name=$1 span=$2
+    shift 2
+    local started=$SECONDS
+    for ((i = 0; i < 120; ++i)); do # another program may still hold the fixed ports
+        [[ -z $(ss -Huan '( sport = :49000 or sport = :48999 )') ]] && break
+        sleep 1
+    done
+    (cd "$folder" && exec "$standin" --pace 20000 --quiet 2>"standin-$name.log") &
+    standin_pid=$!
+    rm -f "$folder/population1"
+    (cd "$folder" && exec "$@" </dev/null >"out-$name.log" 2>"err-$name.log") &
+    program_pid=$!
+    local done=""
+    for ((i = 0; i < 1200; ++i)); do
+        if [[ -f $folder/population1 ]] && cmp -s "$folder/population1" "$folder/population"; then
+            done=yes
+            break
+        fi
+        kill -0 "$program_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    stop "$program_pid"
+    program_pid=""
+    stop "$standin_pid"
+    standin_pid=""
+    local out err
+    # The Windows program's standard output is in text mode: its lines end with CR LF.
+    out=$(tr -d '\r' <"$folder/out-$name.log")
+    err=$(cat "$folder/err-$name.log")
+    local expected="Current population best individual's fitness"
+    if [[ -z $done || -n $err || $(sed -n 1p <<<"$out") != "$expected" ]] ||
+        ! sed -n 2p <<<"$out" | grep -Eq "^[-+0-9.e]+ \($span s\)$"; then
+        echo "   $name: FAILED (expected its first generation at the span of $span s, stored)"
+        echo "--- standard output:"
+        echo "$out"
+        echo "--- standard error:"
+        echo "$err"
+        echo "--- stand-in:"
+        cat "$folder/standin-$name.log"
+        exit 1
+    fi
+    echo "   $name: $(sed -n 2p <<<"$out") in $((SECONDS - started)) s"
+}
+
+fly windows-fresh 10 "$root/$wine_run" "$windows_program"
+fly linux-resumes-windows-store 12 "$linux_program"
+fly windows-resumes-linux-store 14 "$root/$wine_run" "$windows_program"
 step_done
