@@ -3,12 +3,13 @@
 //
 //   BM_UpdateWithoutSocket   update on an in-memory datagram: parse of 19 slots, the route
 //                            comparison, the 23 check predicates and the integrals
-//   BM_BareReceive           recvfrom on a plain socket into a 64 KiB buffer
-//   BM_LinkReceive           the UDP link's receive (sender check, oversize detection)
-//   BM_UpdateOverUdp         the broker's whole update, receiving over loopback
+//   BM_ReceiveSideBySide     over loopback, side by side in the same iterations:
+//                              bare    recvfrom on a plain socket into a 64 KiB buffer
+//                              link    the UDP link's receive (sender check, oversize check)
+//                              update  the broker's whole update, receiving over the link
 //
-// The three loopback benchmarks time only the receives: each iteration first queues a batch of
-// datagrams at the receiving socket (untimed), then times the receive of the whole batch.
+// The loopback receives are timed alone: each batch of datagrams is first queued at the
+// receiving socket (untimed), then the receive of the whole batch is timed.
 
 #include "simulator/udp_link.hpp"
 #include "simulator/x_plane_broker.hpp"
@@ -150,52 +151,83 @@ private:
     int fd_;
 };
 
-// Times `receive_one` over batches of datagrams queued beforehand at `port`.
+// Queues one batch of datagrams at `port` from `simulator`, then returns how long `receive_one`
+// takes for the whole batch, in nanoseconds.
 template <class Receive>
-void time_batches(benchmark::State& state, int port, Receive receive_one) {
+double time_batch(const PlainSocket& simulator, int port, const std::vector<Byte>& datagram,
+                  Receive&& receive_one) {
+    for (int k = 0; k < batch; ++k) {
+        simulator.send_to(port, datagram);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    for (int k = 0; k < batch; ++k) {
+        receive_one();
+    }
+    const auto end = std::chrono::steady_clock::now();
+    return std::chrono::duration<double, std::nano>(end - start).count();
+}
+
+// The three receives side by side: in every iteration one batch for each, in an order that
+// alternates, so that the machine's changing load falls on all three alike. The counters give
+// the time per datagram of each and their ratios; the iteration time is the link's.
+void BM_ReceiveSideBySide(benchmark::State& state) {
+    static const Tables tables;
     PlainSocket simulator;
     const std::vector<Byte> datagram = full_datagram();
-    for (auto _ : state) {
-        for (int k = 0; k < batch; ++k) {
-            simulator.send_to(port, datagram);
-        }
-        const auto start = std::chrono::steady_clock::now();
-        for (int k = 0; k < batch; ++k) {
-            receive_one();
-        }
-        const auto end = std::chrono::steady_clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count() / batch);
-    }
-    state.SetItemsProcessed(state.iterations());
-}
 
-void BM_BareReceive(benchmark::State& state) {
-    PlainSocket receiver;
-    std::vector<Byte> buffer(65536);
-    time_batches(state, receiver.port(),
-                 [&] { benchmark::DoNotOptimize(receiver.receive(buffer.data(), buffer.size())); });
-}
-BENCHMARK(BM_BareReceive)->UseManualTime();
-
-void BM_LinkReceive(benchmark::State& state) {
+    PlainSocket bare;
+    std::vector<Byte> bare_buffer(65536);
     UdpLink link(0, "127.0.0.1", 9);
-    std::array<Byte, max_received_datagram_size> buffer{};
-    time_batches(state, link.receive_port(),
-                 [&] { benchmark::DoNotOptimize(link.receive(buffer)); });
-}
-BENCHMARK(BM_LinkReceive)->UseManualTime();
-
-void BM_UpdateOverUdp(benchmark::State& state) {
-    static const Tables tables;
+    const int link_port = link.receive_port();
+    std::array<Byte, max_received_datagram_size> link_buffer{};
     auto owned = std::make_unique<UdpLink>(0, "127.0.0.1", 9);
-    const int port = owned->receive_port();
+    const int broker_port = owned->receive_port();
     XPlaneBroker broker(0, "127.0.0.1", std::move(owned));
     prepare_measurement(broker, tables);
-    time_batches(state, port, [&] {
-        broker.update();
-        benchmark::DoNotOptimize(broker.defl_int);
-    });
+
+    const auto bare_batch = [&] {
+        return time_batch(simulator, bare.port(), datagram, [&] {
+            benchmark::DoNotOptimize(bare.receive(bare_buffer.data(), bare_buffer.size()));
+        });
+    };
+    const auto link_batch = [&] {
+        return time_batch(simulator, link_port, datagram,
+                          [&] { benchmark::DoNotOptimize(link.receive(link_buffer)); });
+    };
+    const auto update_batch = [&] {
+        return time_batch(simulator, broker_port, datagram, [&] {
+            broker.update();
+            benchmark::DoNotOptimize(broker.defl_int);
+        });
+    };
+
+    double bare_ns = 0.0;
+    double link_ns = 0.0;
+    double update_ns = 0.0;
+    bool bare_first = true;
+    for (auto _ : state) {
+        double link_time = 0.0;
+        if (bare_first) {
+            bare_ns += bare_batch();
+            link_time = link_batch();
+            update_ns += update_batch();
+        } else {
+            update_ns += update_batch();
+            link_time = link_batch();
+            bare_ns += bare_batch();
+        }
+        bare_first = !bare_first;
+        link_ns += link_time;
+        state.SetIterationTime(link_time * 1e-9);
+    }
+    const double datagrams = static_cast<double>(state.iterations()) * batch;
+    state.SetItemsProcessed(static_cast<std::int64_t>(datagrams));
+    state.counters["bare_ns"] = bare_ns / datagrams;
+    state.counters["link_ns"] = link_ns / datagrams;
+    state.counters["update_ns"] = update_ns / datagrams;
+    state.counters["link_over_bare"] = link_ns / bare_ns;
+    state.counters["update_over_bare"] = update_ns / bare_ns;
 }
-BENCHMARK(BM_UpdateOverUdp)->UseManualTime();
+BENCHMARK(BM_ReceiveSideBySide)->UseManualTime();
 
 } // namespace

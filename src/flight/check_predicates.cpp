@@ -1,6 +1,7 @@
 #include "simulator/x_plane_broker.hpp"
 #include "support/failure.hpp"
 
+#include <array>
 #include <cmath>
 
 // The check predicates compare fields of the data-set table with the values that the actions
@@ -185,11 +186,20 @@ float XPlaneBroker::check_mismatch(int p) {
     if (p > table.rows()) {
         return 0.0f;
     }
+    // The predicates read the table and change nothing, so all 23 are evaluated at once, which
+    // lets the compiler share their reads; a cell below 0 then ignores its outcome.
+    const std::array<bool, check_columns> holds{
+        check_predicate_1(),  check_predicate_2(),  check_predicate_3(),  check_predicate_4(),
+        check_predicate_5(),  check_predicate_6(),  check_predicate_7(),  check_predicate_8(),
+        check_predicate_9(),  check_predicate_10(), check_predicate_11(), check_predicate_12(),
+        check_predicate_13(), check_predicate_14(), check_predicate_15(), check_predicate_16(),
+        check_predicate_17(), check_predicate_18(), check_predicate_19(), check_predicate_20(),
+        check_predicate_21(), check_predicate_22(), check_predicate_23()};
     float count = 0.0f;
     for (int i = 1; i <= check_columns; ++i) {
         const int cell = table.item(p, i);
         if (cell >= 0) {
-            const int outcome = check_predicate(i) ? 1 : 0;
+            const int outcome = holds[static_cast<std::size_t>(i - 1)] ? 1 : 0;
             if (cell != outcome) {
                 count += 1.0f;
             }

@@ -198,23 +198,11 @@ CheckTable::CheckTable(int rows, int columns)
     : rows_(rows), columns_(columns),
       cells_(static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns), 0) {}
 
-std::size_t CheckTable::offset(int row, int column) const {
+void CheckTable::fail_cell(int row, int column) const {
     if (row < 1 || row > rows_) {
         fail_out_of_bounds("Check table row", row, 1, rows_);
     }
-    if (column < 1 || column > columns_) {
-        fail_out_of_bounds("Check table column", column, 1, columns_);
-    }
-    return static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(columns_) +
-           static_cast<std::size_t>(column - 1);
-}
-
-int CheckTable::item(int row, int column) const {
-    return cells_[offset(row, column)];
-}
-
-void CheckTable::put(int value, int row, int column) {
-    cells_[offset(row, column)] = value;
+    fail_out_of_bounds("Check table column", column, 1, columns_);
 }
 
 ReferenceRoute read_reference_route(ReferenceFile& file) {

@@ -94,11 +94,18 @@ public:
 
     int rows() const noexcept { return rows_; }
     int columns() const noexcept { return columns_; }
-    int item(int row, int column) const;
-    void put(int value, int row, int column);
+    int item(int row, int column) const { return cells_[offset(row, column)]; }
+    void put(int value, int row, int column) { cells_[offset(row, column)] = value; }
 
 private:
-    std::size_t offset(int row, int column) const;
+    std::size_t offset(int row, int column) const {
+        if (row < 1 || row > rows_ || column < 1 || column > columns_) {
+            fail_cell(row, column);
+        }
+        return static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(columns_) +
+               static_cast<std::size_t>(column - 1);
+    }
+    [[noreturn]] void fail_cell(int row, int column) const;
 
     int rows_;
     int columns_;

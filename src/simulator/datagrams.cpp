@@ -33,12 +33,6 @@ bool has_format(std::span<const Byte> datagram, std::string_view tag, std::size_
 
 } // namespace
 
-float real_from_bytes(Byte b1, Byte b2, Byte b3, Byte b4) noexcept {
-    const std::uint32_t bits = (std::uint32_t{b1} << 24) | (std::uint32_t{b2} << 16) |
-                               (std::uint32_t{b3} << 8) | std::uint32_t{b4};
-    return std::bit_cast<float>(bits);
-}
-
 Byte real_byte(float x, int k) noexcept {
     const auto bits = std::bit_cast<std::uint32_t>(x);
     return static_cast<Byte>(bits >> (8 * (k & 3)));

@@ -11,8 +11,10 @@
 // the simulator encodes what the broker decodes and decodes what the broker encodes.
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -58,8 +60,26 @@ struct AirportPlacement {
 
 // --- Byte-level helpers -------------------------------------------------------------------
 
+// The 32-bit integer whose bytes, most significant first, start at p.
+inline std::uint32_t load_big_endian_32(const Byte* p) noexcept {
+    std::uint32_t value;
+    std::memcpy(&value, p, sizeof value);
+    if constexpr (std::endian::native == std::endian::little) {
+#if defined(__GNUC__) || defined(__clang__)
+        value = __builtin_bswap32(value);
+#else
+        value =
+            (value >> 24) | ((value >> 8) & 0xFF00u) | ((value << 8) & 0xFF0000u) | (value << 24);
+#endif
+    }
+    return value;
+}
+
 // The real whose IEEE bit pattern is b1 b2 b3 b4, b1 the most significant byte.
-float real_from_bytes(Byte b1, Byte b2, Byte b3, Byte b4) noexcept;
+inline float real_from_bytes(Byte b1, Byte b2, Byte b3, Byte b4) noexcept {
+    return std::bit_cast<float>((std::uint32_t{b1} << 24) | (std::uint32_t{b2} << 16) |
+                                (std::uint32_t{b3} << 8) | std::uint32_t{b4});
+}
 // Byte k (0..3) of the bit pattern of x, k = 0 the least significant.
 Byte real_byte(float x, int k) noexcept;
 // Offset of the first byte of field (1..8) of record (counted from 1) in a "DATA" datagram.
@@ -121,10 +141,9 @@ void for_each_received_slot(std::span<const Byte, max_received_datagram_size> bu
         if (s > highest_data_set) {
             continue;
         }
-        for (int k = 1; k <= fields_per_record; ++k) {
-            const std::size_t o = field_offset(k, r);
-            fields[static_cast<std::size_t>(k - 1)] =
-                real_from_bytes(buffer[o], buffer[o + 1], buffer[o + 2], buffer[o + 3]);
+        const Byte* first = buffer.data() + field_offset(1, r);
+        for (std::size_t k = 0; k < fields_per_record; ++k) {
+            fields[k] = std::bit_cast<float>(load_big_endian_32(first + 4 * k));
         }
         store(s, fields);
     }

@@ -2,6 +2,7 @@
 
 #include "support/failure.hpp"
 
+#include <algorithm>
 #include <array>
 #include <asio/buffer.hpp>
 #include <asio/error.hpp>
@@ -18,10 +19,11 @@ namespace {
 
 using asio::ip::udp;
 
-// The largest UDP datagram fits into the caller's buffer followed by this one, so a longer
-// datagram than the caller's buffer is always seen whole and can be told from a fitting one,
-// on every platform (Linux truncates silently into a short buffer, Windows Sockets may report
-// such a datagram as empty).
+// The receive buffer holds the largest UDP datagram, so a datagram longer than the caller's
+// buffer is always seen whole and told from one that fits, on every platform (Linux truncates
+// silently into a short buffer, Windows Sockets may report such a datagram as empty). It is one
+// buffer, not the caller's followed by an overflow, because a receive into one buffer is the
+// plain recvfrom, measurably cheaper than the scattering recvmsg.
 constexpr std::size_t largest_udp_datagram = 65536;
 
 [[noreturn]] void fail_socket(std::string_view what, const std::error_code& error) {
@@ -47,7 +49,7 @@ struct UdpLink::Sockets {
     std::optional<asio::io_context> io;
     std::optional<udp::socket> receive_socket;
     std::optional<udp::socket> send_socket;
-    std::unique_ptr<std::array<Byte, largest_udp_datagram - max_received_datagram_size>> overflow;
+    std::unique_ptr<std::array<Byte, largest_udp_datagram>> buffer;
 
     asio::io_context& context() {
         if (!io) {
@@ -79,8 +81,7 @@ struct UdpLink::Sockets {
                 fail_socket("Cannot bind the receive socket to port " + std::to_string(local_port),
                             error);
             }
-            overflow = std::make_unique<
-                std::array<Byte, largest_udp_datagram - max_received_datagram_size>>();
+            buffer = std::make_unique<std::array<Byte, largest_udp_datagram>>();
             receive_socket.emplace(std::move(socket));
         }
         return *receive_socket;
@@ -136,13 +137,11 @@ void UdpLink::send(std::span<const Byte> datagram) {
 
 std::size_t UdpLink::receive(std::span<Byte, max_received_datagram_size> buffer) {
     udp::socket& socket = sockets_->receiver();
-    const std::array<asio::mutable_buffer, 2> buffers{
-        asio::buffer(buffer.data(), buffer.size()),
-        asio::buffer(sockets_->overflow->data(), sockets_->overflow->size())};
+    const asio::mutable_buffer whole = asio::buffer(*sockets_->buffer);
     for (;;) {
         udp::endpoint from;
         std::error_code error;
-        const std::size_t length = socket.receive_from(buffers, from, 0, error);
+        const std::size_t length = socket.receive_from(whole, from, 0, error);
         if (error) {
             fail_socket("Cannot receive from the simulator", error);
         }
@@ -152,6 +151,7 @@ std::size_t UdpLink::receive(std::span<Byte, max_received_datagram_size> buffer)
         if (length > buffer.size()) {
             fail_oversized_datagram("Cannot receive from the simulator", length);
         }
+        std::copy_n(sockets_->buffer->begin(), length, buffer.begin());
         return length;
     }
 }
