@@ -4,7 +4,8 @@
 # the fastest pace the program keeps (the stand-in sends each datagram once the program has read
 # the one before). Beside the program, in the same run, a bare receiver (a plain blocking
 # receive loop) gets a copy of every datagram, to set the program's CPU time per datagram
-# against.
+# against. Storing the evolution is taken as the time the program leaves its socket unread for
+# 5 ms or more (the stand-in measures it): that is an upper bound, any other pause counts too.
 #
 # Usage: bench/experiment_bench.sh [--runs N] [--datagrams N] [--step SECONDS]
 #   --runs N        repeat N times and print the medians too (default 3)
@@ -42,7 +43,7 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 # CPU seconds (user + system) of a live process, from /proc/PID/stat.
-cpu_of() { awk -v t="$ticks" '{ sub(/^.*\) /, ""); print ($12 + $13) / t }' "/proc/$1/stat"; }
+cpu_of() { awk -v t="$ticks" '{ sub(/^.*\) /, ""); print ($12 + $13) / t, $12 / t, $13 / t }' "/proc/$1/stat"; }
 field() { sed -n "s/.*$1 \([0-9.]*\).*/\1/p" "$2" | head -n1; }
 
 results=$(mktemp)
@@ -73,7 +74,7 @@ for ((run = 1; run <= runs; run++)); do
         sleep 0.05
     done
     end=$(date +%s.%N)
-    cpu=$(cpu_of "$program")
+    read -r cpu user system < <(cpu_of "$program")
     peak=$(awk '/VmHWM/ { print $2 }' "/proc/$program/status")
     generations=$(grep -c ' s)$' "$work/out.txt" || true)
     echo >&3
@@ -90,16 +91,18 @@ for ((run = 1; run <= runs; run++)); do
     sent=$(sed -n 's/.*sent \([0-9]*\) datagrams (.*/\1/p' "$work/standin.txt")
     consumed=$(sed -n "s/.* \([0-9]*\) datagrams sent to the program's socket.*/\1/p" "$work/standin.txt")
     pauses=$(sed -n 's/.*more, \([0-9.]*\) s in all.*/\1/p' "$work/standin.txt")
+    pause_count=$(sed -n 's/.*; \([0-9]*\) pauses of.*/\1/p' "$work/standin.txt")
     bare_count=$(field datagrams "$work/bare.txt")
     bare_cpu=$(field cpu_seconds "$work/bare.txt")
+    bare_user=$(field user_seconds "$work/bare.txt")
     awk -v run="$run" -v wall="$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')" -v sent="$sent" -v consumed="$consumed" \
         -v cpu="$cpu" -v peak="$peak" -v pauses="$pauses" -v bare="$bare_count" -v bcpu="$bare_cpu" \
-        -v gens="$generations" 'BEGIN {
+        -v gens="$generations" -v user="$user" -v buser="$bare_user" -v npauses="$pause_count" 'BEGIN {
         per = cpu / consumed * 1e6; bper = bcpu / bare * 1e6
         printf "run %d: %d generations, wall %.1f s, datagrams sent %d, consumed %d\n", run, gens, wall, sent, consumed
-        printf "       program CPU %.2f s = %.3f us per datagram; peak memory %d kB\n", cpu, per, peak
-        printf "       bare receiver CPU %.2f s for %d datagrams = %.3f us per datagram; ratio %.3f\n", bcpu, bare, bper, per / bper
-        printf "       program away from its socket (pauses of 1 ms or more, storing included): %.3f s = %.3f%% of the run\n", pauses, 100 * pauses / wall
+        printf "       program CPU %.2f s (user %.2f s) = %.3f us per datagram consumed (user %.3f us); peak memory %d kB\n", cpu, user, per, user / consumed * 1e6, peak
+        printf "       bare receiver CPU %.2f s (user %.2f s) for %d datagrams = %.3f us per datagram (user %.3f us); ratio %.3f\n", bcpu, buser, bare, bper, buser / bare * 1e6, per / bper
+        printf "       storing the evolution: the program away from its socket for 5 ms or more %d times (%d generations), %.3f s = %.3f%% of the run\n", npauses, gens, pauses, 100 * pauses / wall
         printf "R %f %f %f %f %f\n", wall, per, bper, per / bper, 100 * pauses / wall > "/dev/stderr"
     }' 2>>"$results"
     rm -rf "$work"

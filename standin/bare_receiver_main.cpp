@@ -4,7 +4,8 @@
 //
 //   velmora-bare-receiver PORT
 //
-// Ends on SIGINT or SIGTERM and prints "datagrams <count> cpu_seconds <user+system>".
+// Ends on SIGINT or SIGTERM and prints "datagrams <count> cpu_seconds <user+system>", then
+// the user and system seconds apart.
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -62,7 +63,8 @@ int main(int argc, char** argv) {
     }
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
-    std::printf("datagrams %ld cpu_seconds %.6f\n", count,
-                seconds(usage.ru_utime) + seconds(usage.ru_stime));
+    std::printf("datagrams %ld cpu_seconds %.6f user_seconds %.6f system_seconds %.6f\n", count,
+                seconds(usage.ru_utime) + seconds(usage.ru_stime), seconds(usage.ru_utime),
+                seconds(usage.ru_stime));
     return 0;
 }

@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
                      "%ld data-set writes, %ld placements, %ld ignored, %ld bad; %ld datagrams "
                      "waited for the program%s\n"
                      "velmora-standin: %ld datagrams sent to the program's socket; %ld pauses of "
-                     "1 ms or more, %.3f s in all\n",
+                     "5 ms or more, %.3f s in all\n",
                      r.sent, static_cast<double>(r.sent) * options.step, r.keys, r.data_sets,
                      r.placements, r.ignored, r.bad, r.paced_waits,
                      r.queue_seen ? "" : " (its receive queue was never seen)", r.to_program,

@@ -118,7 +118,7 @@ public:
                 }
                 const double seconds = std::chrono::duration<double>(Clock::now() - held).count();
                 report_.paced_waits += waited ? 1 : 0;
-                if (seconds >= 0.001 && report_.to_program > 0) {
+                if (seconds >= 0.005 && report_.to_program > 0) {
                     ++report_.stalls;
                     report_.stall_seconds += seconds;
                 }

@@ -32,7 +32,7 @@ struct StandinReport {
     long bad = 0;
     long paced_waits = 0; // datagrams held back because the program had not read the last one
     long to_program = 0;  // datagrams sent while the program's socket was there
-    long stalls = 0;      // holds of 1 ms or more: the program away from its socket
+    long stalls = 0;      // holds of 5 ms or more: the program away from its socket
     double stall_seconds = 0.0;
     bool queue_seen = false;
 };
