@@ -86,16 +86,10 @@ float ReferenceFile::read_real() {
     const int line = line_;
     const int column = column_ - 1;
     // Collect the characters of the number as "%f" takes them: sign, digits with at most one
-    // decimal point, and an exponent. Longer than any real needs is not a real.
-    char text[128];
-    std::size_t n = 0;
+    // decimal point, and an exponent.
+    std::string text;
     bool digits = false;
-    const auto take = [&](int ch) {
-        if (n + 1 >= sizeof text) {
-            fail_not_a_number(line, column);
-        }
-        text[n++] = static_cast<char>(ch);
-    };
+    const auto take = [&text](int ch) { text.push_back(static_cast<char>(ch)); };
     if (c == '+' || c == '-') {
         take(c);
         c = get();
@@ -132,14 +126,13 @@ float ReferenceFile::read_real() {
             c = get();
         }
     }
-    text[n] = '\0';
     // The white space after a real is skipped; the first other character stays unread.
     while (is_space(c)) {
         c = get();
     }
     unget(c);
     // strtof rounds the decimal number directly to single precision, as "%f" does.
-    return std::strtof(text, nullptr);
+    return std::strtof(text.c_str(), nullptr);
 }
 
 int ReferenceFile::read_integer() {

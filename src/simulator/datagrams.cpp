@@ -76,7 +76,7 @@ std::array<Byte, airport_datagram_size> encode_airport_datagram(std::string_view
         out[5 + k] = static_cast<Byte>(code[k]);
     }
     put_u32(static_cast<std::uint32_t>(airport_placement_constant), out, 13);
-    out[20] = static_cast<Byte>(n);
+    put_u32(static_cast<std::uint32_t>(n), out, 17);
     out[24] = flag ? 1 : 0;
     return out;
 }

@@ -113,7 +113,8 @@ TEST_F(ReferenceFiles, ASeventhNumberWithADecimalPointShiftsTheRest) {
 
 TEST_F(ReferenceFiles, RealsAreRoundedToSinglePrecisionAsTheCLibraryReadsThem) {
     std::string text = "0.1 +2.5 -.5 1E3 7.e-1 1e+2 0.30000001192092896 16777217 3.4e38 ";
-    text += repeat("0 ", 291);
+    text += std::string(200, '0') + "2.5 "; // no length limit
+    text += repeat("0 ", 290);
     const Array<float> table = read_best_fit(write("best_fit.txt", text));
     EXPECT_EQ(table[1], 0.1f);
     EXPECT_EQ(table[2], 2.5f);
@@ -124,6 +125,7 @@ TEST_F(ReferenceFiles, RealsAreRoundedToSinglePrecisionAsTheCLibraryReadsThem) {
     EXPECT_EQ(table[7], 0.3f);
     EXPECT_EQ(table[8], 16777216.0f);
     EXPECT_EQ(table[9], 3.4e38f);
+    EXPECT_EQ(table[10], 2.5f);
     EXPECT_EQ(table[300], 0.0f);
 }
 

@@ -43,6 +43,7 @@ TEST(DatagramFormats, AirportDatagramIsExact) {
     const auto longer = encode_airport_datagram("KJYOX", 200, false);
     EXPECT_EQ(longer[9], 0);
     EXPECT_EQ(longer[20], 200);
+    EXPECT_EQ(longer[19], 0);
 }
 
 TEST(DatagramFormats, RealBytesAreBigEndianWhateverTheHost) {
