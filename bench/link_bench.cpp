@@ -95,16 +95,18 @@ void BM_UpdateWithoutSocket(benchmark::State& state) {
 }
 BENCHMARK(BM_UpdateWithoutSocket);
 
-// A plain UDP socket on 127.0.0.1 with an ephemeral port.
+// A plain UDP socket with an ephemeral port, bound like the link's receive socket to all local
+// interfaces, or to 127.0.0.1 for the sending side.
 class PlainSocket {
 public:
-    PlainSocket() : fd_(::socket(AF_INET, SOCK_DGRAM, 0)) {
+    explicit PlainSocket(bool any_interface = false) : fd_(::socket(AF_INET, SOCK_DGRAM, 0)) {
         if (fd_ < 0) {
             throw std::runtime_error("socket");
         }
-        const int size = 4 << 20;
-        ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
         sockaddr_in address = loopback(0);
+        if (any_interface) {
+            address.sin_addr.s_addr = htonl(INADDR_ANY);
+        }
         if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
             throw std::runtime_error("bind");
         }
@@ -169,13 +171,14 @@ double time_batch(const PlainSocket& simulator, int port, const std::vector<Byte
 
 // The three receives side by side: in every iteration one batch for each, in an order that
 // alternates, so that the machine's changing load falls on all three alike. The counters give
-// the time per datagram of each and their ratios; the iteration time is the link's.
+// the time per datagram of each and their ratios, timed around the receives alone; the
+// benchmark's own time per iteration includes the sends.
 void BM_ReceiveSideBySide(benchmark::State& state) {
     static const Tables tables;
     PlainSocket simulator;
     const std::vector<Byte> datagram = full_datagram();
 
-    PlainSocket bare;
+    PlainSocket bare(true);
     std::vector<Byte> bare_buffer(65536);
     UdpLink link(0, "127.0.0.1", 9);
     const int link_port = link.receive_port();
@@ -206,19 +209,16 @@ void BM_ReceiveSideBySide(benchmark::State& state) {
     double update_ns = 0.0;
     bool bare_first = true;
     for (auto _ : state) {
-        double link_time = 0.0;
         if (bare_first) {
             bare_ns += bare_batch();
-            link_time = link_batch();
+            link_ns += link_batch();
             update_ns += update_batch();
         } else {
             update_ns += update_batch();
-            link_time = link_batch();
+            link_ns += link_batch();
             bare_ns += bare_batch();
         }
         bare_first = !bare_first;
-        link_ns += link_time;
-        state.SetIterationTime(link_time * 1e-9);
     }
     const double datagrams = static_cast<double>(state.iterations()) * batch;
     state.SetItemsProcessed(static_cast<std::int64_t>(datagrams));
@@ -228,6 +228,6 @@ void BM_ReceiveSideBySide(benchmark::State& state) {
     state.counters["link_over_bare"] = link_ns / bare_ns;
     state.counters["update_over_bare"] = update_ns / bare_ns;
 }
-BENCHMARK(BM_ReceiveSideBySide)->UseManualTime();
+BENCHMARK(BM_ReceiveSideBySide);
 
 } // namespace
