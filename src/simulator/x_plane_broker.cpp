@@ -80,8 +80,16 @@ void XPlaneBroker::receive() {
     std::fill(packet_.begin() + static_cast<std::ptrdiff_t>(length), packet_.end(), Byte{0});
     for_each_received_slot(packet_, [this](int set, const std::array<float, 8>& fields) {
         Array<float>& row = data[set];
-        for (int k = 1; k <= fields_per_record; ++k) {
-            row[k] = fields[static_cast<std::size_t>(k - 1)];
+        // Every row is made with the bounds 1..8 and never replaced. Testing that once lets the
+        // compiler drop the bounds check of each of the eight stores on the hot path.
+        if (row.lower() == 1 && row.upper() == fields_per_record) {
+            for (int k = 1; k <= fields_per_record; ++k) {
+                row[k] = fields[static_cast<std::size_t>(k - 1)];
+            }
+        } else {
+            for (int k = 1; k <= fields_per_record; ++k) {
+                row[k] = fields[static_cast<std::size_t>(k - 1)];
+            }
         }
     });
 }
