@@ -90,8 +90,13 @@ fly() {
     local name=$1 span=$2
     shift 2
     local started=$SECONDS
-    for ((i = 0; i < 120; ++i)); do # another program may still hold the fixed ports
+    local i
+    for ((i = 0; ; ++i)); do # another program may still hold the fixed ports
         [[ -z $(ss -Huan '( sport = :49000 or sport = :48999 )') ]] && break
+        if ((i == 120)); then
+            echo "   $name: FAILED: another program holds UDP port 49000 or 48999"
+            exit 1
+        fi
         sleep 1
     done
     (cd "$folder" && exec "$standin" --pace 20000 --quiet 2>"standin-$name.log") &
@@ -105,7 +110,7 @@ fly() {
             done=yes
             break
         fi
-        kill -0 "$program_pid" 2>/dev/null || break
+        kill -0 "$program_pid" 2>/dev/null && kill -0 "$standin_pid" 2>/dev/null || break
         sleep 0.1
     done
     stop "$program_pid"
