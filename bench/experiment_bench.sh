@@ -4,8 +4,9 @@
 # the fastest pace the program keeps (the stand-in sends each datagram once the program has read
 # the one before). Beside the program, in the same run, a bare receiver (a plain blocking
 # receive loop) gets a copy of every datagram, to set the program's CPU time per datagram
-# against. Storing the evolution is taken as the time the program leaves its socket unread for
-# 5 ms or more (the stand-in measures it): that is an upper bound, any other pause counts too.
+# against. Storing the evolution: after printing each generation line the program leaves its
+# socket unread while it stores the evolution (and breeds the next generation); the stand-in
+# logs how long each such wait lasts, and the script takes the waits under the generation lines.
 #
 # Usage: bench/experiment_bench.sh [--runs N] [--datagrams N] [--step SECONDS]
 #   --runs N        repeat N times and print the medians too (default 3)
@@ -56,20 +57,26 @@ for ((run = 1; run <= runs; run++)); do
     "$bin/standin/velmora-bare-receiver" "$mirror_port" >"$work/bare.txt" &
     bare=$!
     pids+=("$bare")
-    standin_args=(--quiet --step "$step" --pace 1000000 --wait-for-program --mirror-port "$mirror_port")
+    standin_args=(--quiet --step "$step" --pace 1000000 --wait-for-program --mirror-port "$mirror_port"
+                  --pause-log "$work/pauses.txt")
     ((limit > 0)) && standin_args+=(--datagrams "$limit")
     "$bin/standin/velmora-standin" "${standin_args[@]}" 2>"$work/standin.txt" &
     standin=$!
     pids+=("$standin")
 
     start=$(date +%s.%N)
-    (cd "$work" && exec "$bin/src/velmora" <keys >out.txt 2>err.txt) &
+    # Each line of the program's output gets the time it came (seconds of the system clock).
+    mkfifo "$work/lines"
+    while IFS= read -r line; do printf '%s %s\n' "$EPOCHREALTIME" "$line"; done \
+        <"$work/lines" >"$work/out.txt" &
+    stamper=$!
+    (cd "$work" && exec "$bin/src/velmora" <keys >lines 2>err.txt) &
     program=$!
     pids+=("$program")
     exec 3>"$work/keys"
-    # The end: the closing text (the program then waits for a key), or the stand-in's limit.
+    # The end: "Optimization finished" (the program then waits for a key), or the stand-in's limit.
     while kill -0 "$program" 2>/dev/null; do
-        if grep -q "Resulting automaton stored" "$work/out.txt" 2>/dev/null; then break; fi
+        if grep -q "Optimization finished" "$work/out.txt" 2>/dev/null; then break; fi
         if ((limit > 0)) && ! kill -0 "$standin" 2>/dev/null; then break; fi
         sleep 0.05
     done
@@ -81,6 +88,7 @@ for ((run = 1; run <= runs; run++)); do
     exec 3>&-
     kill -TERM "$program" 2>/dev/null || true
     wait "$program" 2>/dev/null || true
+    wait "$stamper" 2>/dev/null || true
     kill -INT "$standin" 2>/dev/null || true
     wait "$standin" || true
     sleep 0.2
@@ -90,8 +98,11 @@ for ((run = 1; run <= runs; run++)); do
 
     sent=$(sed -n 's/.*sent \([0-9]*\) datagrams (.*/\1/p' "$work/standin.txt")
     consumed=$(sed -n "s/.* \([0-9]*\) datagrams sent to the program's socket.*/\1/p" "$work/standin.txt")
-    pauses=$(sed -n 's/.*more, \([0-9.]*\) s in all.*/\1/p' "$work/standin.txt")
-    pause_count=$(sed -n 's/.*; \([0-9]*\) pauses of.*/\1/p' "$work/standin.txt")
+    # The wait that holds each generation line's time: storing that generation.
+    read -r pause_count pauses < <(awk '
+        FNR == NR { start[NR] = $1; end[NR] = $2; n = NR; next }
+        / s\)$/ { t = $1; for (i = 1; i <= n; i++) if (start[i] <= t + 0.002 && t <= end[i]) { c++; sum += end[i] - start[i]; break } }
+        END { printf "%d %f\n", c, sum }' "$work/pauses.txt" "$work/out.txt")
     bare_count=$(field datagrams "$work/bare.txt")
     bare_cpu=$(field cpu_seconds "$work/bare.txt")
     bare_user=$(field user_seconds "$work/bare.txt")
@@ -102,7 +113,7 @@ for ((run = 1; run <= runs; run++)); do
         printf "run %d: %d generations, wall %.1f s, datagrams sent %d, consumed %d\n", run, gens, wall, sent, consumed
         printf "       program CPU %.2f s (user %.2f s) = %.3f us per datagram consumed (user %.3f us); peak memory %d kB\n", cpu, user, per, user / consumed * 1e6, peak
         printf "       bare receiver CPU %.2f s (user %.2f s) for %d datagrams = %.3f us per datagram (user %.3f us); ratio %.3f\n", bcpu, buser, bare, bper, buser / bare * 1e6, per / bper
-        printf "       storing the evolution: the program away from its socket for 5 ms or more %d times (%d generations), %.3f s = %.3f%% of the run\n", npauses, gens, pauses, 100 * pauses / wall
+        printf "       storing the evolution (and breeding the next generation): %d of %d generations seen, %.3f s = %.3f%% of the run\n", npauses, gens, pauses, 100 * pauses / wall
         printf "R %f %f %f %f %f\n", wall, per, bper, per / bper, 100 * pauses / wall > "/dev/stderr"
     }' 2>>"$results"
     rm -rf "$work"
@@ -110,7 +121,7 @@ done
 
 if ((runs > 1)); then
     median() { grep '^R' "$results" | awk -v c="$1" '{ print $c }' | sort -g | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
-    printf "median of %d runs: wall %.1f s, program %.3f us per datagram, bare receiver %.3f us, ratio %.3f, pauses %.3f%% of the run\n" \
+    printf "median of %d runs: wall %.1f s, program %.3f us per datagram, bare receiver %.3f us, ratio %.3f, storing %.3f%% of the run\n" \
         "$runs" "$(median 2)" "$(median 3)" "$(median 4)" "$(median 5)" "$(median 6)"
 fi
 rm -f "$results"

@@ -2,7 +2,8 @@
 // loopback, as the simulator would (see standin/README.md).
 //
 //   velmora-standin [--step SECONDS] [--pace realtime|DATAGRAMS_PER_SECOND] [--datagrams N]
-//                   [--source ADDRESS] [--mirror-port PORT] [--trace FILE] [--quiet]
+//                   [--source ADDRESS] [--mirror-port PORT] [--trace FILE]
+//                   [--pause-log FILE] [--wait-for-program] [--quiet]
 
 #include "standin/standin_server.hpp"
 
@@ -14,20 +15,22 @@
 namespace {
 
 void usage(std::FILE* out) {
-    std::fprintf(out,
-                 "usage: velmora-standin [options]\n"
-                 "  --step SECONDS        simulated seconds per datagram (default 0.05)\n"
-                 "  --pace realtime|N     real time (default), or N datagrams per second; faster\n"
-                 "                        than real time, each datagram waits until the program\n"
-                 "                        has read the one before\n"
-                 "  --datagrams N         end after sending N datagrams (default: no end)\n"
-                 "  --source ADDRESS      local address to send from (default 127.0.0.1)\n"
-                 "  --mirror-port PORT    also send a copy of every datagram to this local port\n"
-                 "  --trace FILE          log every datagram received from the program\n"
-                 "  --wait-for-program    send nothing until the program's socket is there\n"
-                 "  --quiet               no start line\n"
-                 "Receives on 127.0.0.1:49000, sends to 127.0.0.1:48999. Ends on SIGINT or\n"
-                 "SIGTERM with a report of what it sent and received.\n");
+    std::fprintf(
+        out, "usage: velmora-standin [options]\n"
+             "  --step SECONDS        simulated seconds per datagram (default 0.05)\n"
+             "  --pace realtime|N     real time (default), or N datagrams per second; faster\n"
+             "                        than real time, each datagram waits until the program\n"
+             "                        has read the one before\n"
+             "  --datagrams N         end after sending N datagrams (default: no end)\n"
+             "  --source ADDRESS      local address to send from (default 127.0.0.1)\n"
+             "  --mirror-port PORT    also send a copy of every datagram to this local port\n"
+             "  --trace FILE          log every datagram received from the program\n"
+             "  --pause-log FILE      log each wait of 1 ms or more for the program (start and\n"
+             "                        end, seconds of the system clock)\n"
+             "  --wait-for-program    send nothing until the program's socket is there\n"
+             "  --quiet               no start line\n"
+             "Receives on 127.0.0.1:49000, sends to 127.0.0.1:48999. Ends on SIGINT or\n"
+             "SIGTERM with a report of what it sent and received.\n");
 }
 
 bool number(const char* text, double& value) {
@@ -73,6 +76,8 @@ int main(int argc, char** argv) {
             ++i;
         } else if (arg == "--trace" && has_value) {
             options.trace_path = argv[++i];
+        } else if (arg == "--pause-log" && has_value) {
+            options.pause_log_path = argv[++i];
         } else {
             std::fprintf(stderr, "velmora-standin: bad argument: %s\n", arg.c_str());
             usage(stderr);

@@ -66,6 +66,12 @@ public:
                   static_cast<unsigned short>(options.mirror_port)),
           probe_(options.program_port) {
         receiver_.non_blocking(true);
+        if (!options.pause_log_path.empty()) {
+            pause_log_ = std::fopen(options.pause_log_path.c_str(), "w");
+            if (pause_log_ == nullptr) {
+                throw std::runtime_error("cannot write the pause log " + options.pause_log_path);
+            }
+        }
         if (!options.trace_path.empty()) {
             trace_ = std::fopen(options.trace_path.c_str(), "w");
             if (trace_ == nullptr) {
@@ -76,6 +82,9 @@ public:
     ~Server() {
         if (trace_ != nullptr) {
             std::fclose(trace_);
+        }
+        if (pause_log_ != nullptr) {
+            std::fclose(pause_log_);
         }
     }
     Server(const Server&) = delete;
@@ -121,6 +130,12 @@ public:
                 if (seconds >= 0.005 && report_.to_program > 0) {
                     ++report_.stalls;
                     report_.stall_seconds += seconds;
+                }
+                if (pause_log_ != nullptr && seconds >= 0.001 && report_.to_program > 0) {
+                    const double end = std::chrono::duration<double>(
+                                           std::chrono::system_clock::now().time_since_epoch())
+                                           .count();
+                    std::fprintf(pause_log_, "%.6f %.6f\n", end - seconds, end);
                 }
             }
             if (stop_requested) {
@@ -227,6 +242,7 @@ private:
     std::array<Byte, 2048> input_{};
     std::array<Byte, max_received_datagram_size> output_{};
     std::FILE* trace_ = nullptr;
+    std::FILE* pause_log_ = nullptr;
     StandinReport report_;
 };
 

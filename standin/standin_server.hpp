@@ -16,8 +16,11 @@ struct StandinOptions {
     std::string listen_address = "127.0.0.1";
     int listen_port = 49000;
     std::string source_address = "127.0.0.1"; // the address the datagrams are sent from
-    int mirror_port = 0;           // when not 0, a copy of every datagram goes to this local port
-    std::string trace_path;        // when set, every datagram received is logged there
+    int mirror_port = 0;    // when not 0, a copy of every datagram goes to this local port
+    std::string trace_path; // when set, every datagram received is logged there
+    // When set, every hold of 1 ms or more (the program away from its socket) is logged there as
+    // its start and end, in seconds of the system clock.
+    std::string pause_log_path;
     bool wait_for_program = false; // send nothing until the program's socket is there
     bool quiet = false;
 };
