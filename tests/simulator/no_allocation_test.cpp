@@ -2,6 +2,12 @@
 // no memory from the heap. This program's operator new counts the allocations made while a
 // test watches.
 
+// The replaced operator new takes its memory from malloc, so free is its match in the replaced
+// operator delete; GCC cannot see that where the two are inlined into other code of this file.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
 #include "simulator/udp_link.hpp"
 #include "simulator/x_plane_broker.hpp"
 
