@@ -9,8 +9,8 @@
 # A best_fit.txt that every flight beats makes the span grow by 2 s per generation, so each
 # resumed run shows by its span that it continued the stored evolution instead of starting
 # afresh.
-# Usage: scripts/windows-test.sh [LINUX_BUILD_DIR]   (default build/release; the Linux program
-# and stand-in are built there if missing)
+# Usage: scripts/windows-test.sh [LINUX_BUILD_DIR]   (default build/release, where the Linux
+# program and stand-in are built, and configured as a release build if need be)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -57,12 +57,11 @@ fi
 linux_program=$linux_build/src/velmora
 standin=$linux_build/standin/velmora-standin
 windows_program=$root/$build/src/velmora.exe
-if [[ ! -x $linux_program || ! -x $standin ]]; then
-    if [[ ! -f $linux_build/CMakeCache.txt ]]; then
-        cmake -S . -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${werror[@]}" >/dev/null
-    fi
-    cmake --build "$linux_build" --target velmora velmora_standin_sim
+# Both programs must come from the same sources: the Linux ones are brought up to date too.
+if [[ ! -f $linux_build/CMakeCache.txt ]]; then
+    cmake -S . -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${werror[@]}" >/dev/null
 fi
+cmake --build "$linux_build" --target velmora velmora_standin_sim
 
 folder=$build/e2e
 rm -rf "$folder"
@@ -89,7 +88,6 @@ trap end_all EXIT
 fly() {
     local name=$1 span=$2
     shift 2
-    local started=$SECONDS
     local i
     for ((i = 0; ; ++i)); do # another program may still hold the fixed ports
         [[ -z $(ss -Huan '( sport = :49000 or sport = :48999 )') ]] && break
@@ -99,6 +97,7 @@ fly() {
         fi
         sleep 1
     done
+    local started=$SECONDS
     (cd "$folder" && exec "$standin" --pace 20000 --quiet 2>"standin-$name.log") &
     standin_pid=$!
     rm -f "$folder/population1"
