@@ -81,6 +81,13 @@ for ((run = 1; run <= runs; run++)); do
         sleep 0.05
     done
     end=$(date +%s.%N)
+    if ! kill -0 "$program" 2>/dev/null; then
+        echo "run $run: the program ended before the experiment did:" >&2
+        cat "$work/err.txt" >&2
+        cleanup
+        rm -rf "$work"
+        continue
+    fi
     read -r cpu user system < <(cpu_of "$program")
     peak=$(awk '/VmHWM/ { print $2 }' "/proc/$program/status")
     generations=$(grep -c ' s)$' "$work/out.txt" || true)

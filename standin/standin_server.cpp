@@ -176,9 +176,9 @@ private:
                 return;
             }
             if (error) {
-                // A receive error (for instance a port-unreachable report) is no datagram.
+                // A receive error is no datagram; what is left waits for the next turn.
                 ++report_.bad;
-                continue;
+                return;
             }
             const auto datagram = std::span<const Byte>(input_.data(), length);
             const InputOutcome outcome = apply_program_datagram(model_, datagram);

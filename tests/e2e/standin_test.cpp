@@ -76,8 +76,9 @@ XplaneCo& aircraft_of(const Evolution& evolution) {
     return dynamic_cast<XplaneCo&>(*prototype.computer());
 }
 
-// Sends one datagram to the program's port from the given local address.
-void send_to_program(const std::vector<Byte>& datagram, const char* from = "127.0.0.1") {
+// Sends one datagram from the given local address to a port on 127.0.0.1 (the program's).
+void send_to_program(const std::vector<Byte>& datagram, const char* from = "127.0.0.1",
+                     int port = 48999) {
     const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
     ASSERT_GE(fd, 0);
     sockaddr_in local{};
@@ -86,7 +87,7 @@ void send_to_program(const std::vector<Byte>& datagram, const char* from = "127.
     ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
     sockaddr_in program{};
     program.sin_family = AF_INET;
-    program.sin_port = htons(48999);
+    program.sin_port = htons(static_cast<unsigned short>(port));
     ::inet_pton(AF_INET, "127.0.0.1", &program.sin_addr);
     ::sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&program),
              sizeof program);
@@ -124,6 +125,10 @@ TEST(ProgramAgainstStandin, AFewGenerationsStoppedAndResumedAtTheNextWithTheStor
         EXPECT_GE(stored_index, 3);
         EXPECT_EQ(stored_span, 10 + 2 * (stored_index - 1));
         EXPECT_EQ(spans_of(run.output()).front(), 10);
+    }
+    // The per-generation copies are never read back; clear them to see the resumed run's own.
+    for (int g = 1; g <= stored_index; ++g) {
+        std::filesystem::remove(folder.file("population" + std::to_string(g)));
     }
     ProgramRun resumed(VELMORA_PROGRAM, folder.path());
     ASSERT_TRUE(resumed.wait_for_file(folder.file("population1"), 120s)) << resumed.errors();
@@ -283,6 +288,31 @@ TEST(ProgramAgainstStandin, DatagramsFrom127_0_0_2AreIgnored) {
         EXPECT_EQ(*status, 1);
         EXPECT_NE(run.errors().find("No such file or directory"), std::string::npos);
     }
+}
+
+TEST(Standin, CountsAndReportsBadDatagramsAndGoesOn) {
+    ScratchFolder folder;
+    StandinProcess standin(folder.path(), {"--pace", "100", "--trace", folder.file("trace.txt")});
+    const std::vector<Byte> junk{'H', 'E', 'L', 'L', 'O'};
+    const auto fine_tune = encode_key_datagram('i');
+    std::vector<Byte> long_key(fine_tune.begin(), fine_tune.end());
+    long_key.push_back(0); // ten bytes: no format of that size
+    const auto unknown_key = encode_key_datagram('z');
+    const auto key = encode_key_datagram('e');
+    send_to_program(junk, "127.0.0.1", 49000);
+    send_to_program(long_key, "127.0.0.1", 49000);
+    send_to_program({unknown_key.begin(), unknown_key.end()}, "127.0.0.1", 49000);
+    send_to_program({key.begin(), key.end()}, "127.0.0.1", 49000);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(standin.stop(), 0);
+    const std::string report = standin.errors();
+    EXPECT_NE(report.find("received 1 keys, 0 data-set writes, 0 placements, 1 ignored, 2 bad"),
+              std::string::npos)
+        << report;
+    const std::string trace = read_whole_file(folder.file("trace.txt"));
+    EXPECT_NE(trace.find(" bad 5 "), std::string::npos) << trace;
+    EXPECT_NE(trace.find(" bad 10 "), std::string::npos) << trace;
+    EXPECT_NE(trace.find(" key e "), std::string::npos) << trace;
 }
 
 } // namespace
