@@ -11,7 +11,9 @@
 # Usage: bench/experiment_bench.sh [--runs N] [--datagrams N] [--step SECONDS]
 #   --runs N        repeat N times and print the medians too (default 3)
 #   --datagrams N   end each run after N datagrams instead of at the end of the experiment (a
-#                   shorter measurement of the same road)
+#                   shorter measurement of the same road: 1000000 takes under a minute, where
+#                   the complete experiment, some 45 million datagrams, takes about 35 minutes)
+#   --step SECONDS  the stand-in's time step (5 makes a complete experiment take about a minute)
 # Needs Linux (/proc) and the release preset's build, which it makes.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
