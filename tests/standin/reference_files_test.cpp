@@ -10,6 +10,11 @@
 #include <string>
 #ifndef _WIN32
 #include "standin/receive_queue.hpp"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #endif
 #include "standin/reference_flight.hpp"
 
@@ -118,6 +123,37 @@ TEST(ReceiveQueue, ReadsTheQueueOfThePortFromTheTable) {
     EXPECT_EQ(receive_queue_in_table(table, sizeof table - 1, 49000), 0);
     EXPECT_EQ(receive_queue_in_table(table, sizeof table - 1, 12345), -1);
     EXPECT_EQ(receive_queue_in_table(table, 40, 48999), -1);
+}
+
+TEST(ReceiveQueue, ProbeSeesDatagramsWaitAtASocketAndLeaveWhenRead) {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY); // as the program binds
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const int port = ntohs(address.sin_port);
+
+    ReceiveQueueProbe probe(port);
+    EXPECT_EQ(probe.queued_bytes(), 0);
+    const int sender = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<unsigned short>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const char datagram[41] = "DATA";
+    ASSERT_EQ(
+        ::sendto(sender, datagram, sizeof datagram, 0, reinterpret_cast<sockaddr*>(&to), sizeof to),
+        static_cast<ssize_t>(sizeof datagram));
+    EXPECT_GT(probe.queued_bytes(), 0);
+    char buffer[64];
+    EXPECT_EQ(::recv(fd, buffer, sizeof buffer, 0), static_cast<ssize_t>(sizeof datagram));
+    EXPECT_EQ(probe.queued_bytes(), 0);
+    ::close(sender);
+    ::close(fd);
+    EXPECT_EQ(probe.queued_bytes(), -1); // no socket at the port any more
 }
 #endif
 
