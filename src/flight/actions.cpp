@@ -48,7 +48,7 @@ constexpr char key_coarse_tune = 'u';
 // write means and sends the row; the row keeps the staged values until the simulator sends set s
 // again.
 void stage(XPlaneBroker& b, int s) {
-    Array<float>& row = b.data[s];
+    DataRow& row = b.data[s];
     for (int k = row.lower(); k <= row.upper(); ++k) {
         row[k] = unset_field;
     }

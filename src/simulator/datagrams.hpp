@@ -20,6 +20,11 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define VELMORA_SSE2_BYTE_SWAP 1
+#endif
+
 namespace velmora {
 
 using Byte = std::uint8_t;
@@ -75,6 +80,29 @@ inline std::uint32_t load_big_endian_32(const Byte* p) noexcept {
     return value;
 }
 
+// fields[k] := the real whose bit pattern is the big-endian 32-bit integer at first + 4 k, for
+// k = 0..7: the eight fields of a "DATA" record. Only bits are moved, never values, so every
+// real, a signalling NaN included, arrives bit for bit.
+inline void load_big_endian_reals(const Byte* first,
+                                  std::array<float, fields_per_record>& fields) noexcept {
+#if defined(VELMORA_SSE2_BYTE_SWAP)
+    // Four reals at a time: swap the 16-bit halves of each 32-bit lane, then the bytes of
+    // each half.
+    const auto swap = [](__m128i v) {
+        v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xB1), 0xB1);
+        return _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+    };
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(fields.data()), swap(low));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(fields.data() + 4), swap(high));
+#else
+    for (std::size_t k = 0; k < fields_per_record; ++k) {
+        fields[k] = std::bit_cast<float>(load_big_endian_32(first + 4 * k));
+    }
+#endif
+}
+
 // The real whose IEEE bit pattern is b1 b2 b3 b4, b1 the most significant byte.
 inline float real_from_bytes(Byte b1, Byte b2, Byte b3, Byte b4) noexcept {
     return std::bit_cast<float>((std::uint32_t{b1} << 24) | (std::uint32_t{b2} << 16) |
@@ -127,26 +155,32 @@ std::size_t encode_data_records(std::span<const DataRecord> records, std::span<B
 // The same into a new buffer of exactly the datagram's length.
 std::vector<Byte> encode_data_records(std::span<const DataRecord> records);
 
-// Parses a received "DATA" datagram held in a buffer of max_received_datagram_size bytes whose
-// bytes after the datagram's end are 0. For each slot r = 1..19 in this order, whatever the
-// datagram's length, reads the set byte s (36 r - 28); when s lies in 0..125 calls
-// store (s, fields) with the slot's eight reals, otherwise skips the slot. The header is not
-// examined. Allocates nothing.
-template <class Store>
-void for_each_received_slot(std::span<const Byte, max_received_datagram_size> buffer,
-                            Store&& store) {
-    std::array<float, fields_per_record> fields;
+// Walks the slots of a received "DATA" datagram held in a buffer of max_received_datagram_size
+// bytes whose bytes after the datagram's end are 0. For each slot r = 1..19 in this order,
+// whatever the datagram's length, reads the set byte s (36 r - 28); when s lies in 0..125 calls
+// visit (s, first) with first pointing at the slot's eight big-endian reals, otherwise skips the
+// slot. The header is not examined. Allocates nothing.
+template <class Visit>
+void for_each_received_record(std::span<const Byte, max_received_datagram_size> buffer,
+                              Visit&& visit) {
     for (int r = 1; r <= max_received_records; ++r) {
         const int s = buffer[record_index_offset(r)];
         if (s > highest_data_set) {
             continue;
         }
-        const Byte* first = buffer.data() + field_offset(1, r);
-        for (std::size_t k = 0; k < fields_per_record; ++k) {
-            fields[k] = std::bit_cast<float>(load_big_endian_32(first + 4 * k));
-        }
-        store(s, fields);
+        visit(s, buffer.data() + field_offset(1, r));
     }
+}
+
+// The same with the slot's eight reals decoded: calls store (s, fields), fields[0] field 1.
+template <class Store>
+void for_each_received_slot(std::span<const Byte, max_received_datagram_size> buffer,
+                            Store&& store) {
+    std::array<float, fields_per_record> fields;
+    for_each_received_record(buffer, [&](int s, const Byte* first) {
+        load_big_endian_reals(first, fields);
+        store(s, fields);
+    });
 }
 
 } // namespace velmora

@@ -5,17 +5,43 @@
 #include <algorithm>
 #include <utility>
 
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#endif
+
 namespace velmora {
 
 namespace {
 
-Array<Array<float>> make_data_table() {
-    Array<Array<float>> table(lowest_data_set, highest_data_set);
-    for (int i = lowest_data_set; i <= highest_data_set; ++i) {
-        table[i] = Array<float>(1, fields_per_record, 0.0f);
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+#define VELMORA_AVX2_BYTE_SWAP 1
+
+// The store of the received slots with one 32-byte byte shuffle per record, for processors
+// that have AVX2; the same stores, bit for bit, as DataRow::store_big_endian.
+__attribute__((target("avx2"))) void
+store_received_slots_avx2(std::span<const Byte, max_received_datagram_size> buffer,
+                          DataTable& data) {
+    const __m256i reverse_each_real =
+        _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1, 0, 7, 6, 5,
+                         4, 11, 10, 9, 8, 15, 14, 13, 12);
+    for (int r = 1; r <= max_received_records; ++r) {
+        const int s = buffer[record_index_offset(r)];
+        if (s > highest_data_set) {
+            continue;
+        }
+        const Byte* first = buffer.data() + field_offset(1, r);
+        DataRow& row = data[s];
+        float* fields = row.plain_fields();
+        if (fields == nullptr) [[unlikely]] {
+            row.store_big_endian(first);
+            continue;
+        }
+        const __m256i reals = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(fields),
+                            _mm256_shuffle_epi8(reals, reverse_each_real));
     }
-    return table;
 }
+#endif
 
 std::unique_ptr<XPlaneBroker>& shared_broker_slot() {
     static std::unique_ptr<XPlaneBroker> slot;
@@ -28,12 +54,12 @@ XPlaneBroker::XPlaneBroker(int port, std::string ip)
     : XPlaneBroker(port, ip, std::make_unique<UdpLink>(port, ip, simulator_port)) {}
 
 XPlaneBroker::XPlaneBroker(int port, std::string ip, std::unique_ptr<DatagramLink> link)
-    : data(make_data_table()), ip_(std::move(ip)), port_(port), link_(std::move(link)) {}
+    : ip_(std::move(ip)), port_(port), link_(std::move(link)) {}
 
 XPlaneBroker::~XPlaneBroker() = default;
 
 void XPlaneBroker::send_data_set(int i) {
-    const Array<float>& row = data[i];
+    const DataRow& row = data[i];
     std::array<float, fields_per_record> fields;
     for (int k = 1; k <= fields_per_record; ++k) {
         fields[static_cast<std::size_t>(k - 1)] = row[k];
@@ -78,20 +104,14 @@ void XPlaneBroker::receive() {
     // The bytes after the datagram's end read as 0, so slots past a short datagram's end
     // write zeros into set 0.
     std::fill(packet_.begin() + static_cast<std::ptrdiff_t>(length), packet_.end(), Byte{0});
-    for_each_received_slot(packet_, [this](int set, const std::array<float, 8>& fields) {
-        Array<float>& row = data[set];
-        // Every row is made with the bounds 1..8 and never replaced. Testing that once lets the
-        // compiler drop the bounds check of each of the eight stores on the hot path.
-        if (row.lower() == 1 && row.upper() == fields_per_record) {
-            for (int k = 1; k <= fields_per_record; ++k) {
-                row[k] = fields[static_cast<std::size_t>(k - 1)];
-            }
-        } else {
-            for (int k = 1; k <= fields_per_record; ++k) {
-                row[k] = fields[static_cast<std::size_t>(k - 1)];
-            }
-        }
-    });
+#if defined(VELMORA_AVX2_BYTE_SWAP)
+    if (__builtin_cpu_supports("avx2")) {
+        store_received_slots_avx2(packet_, data);
+        return;
+    }
+#endif
+    for_each_received_record(
+        packet_, [this](int set, const Byte* first) { data[set].store_big_endian(first); });
 }
 
 void XPlaneBroker::use_reference_tables(const ReferenceRoute* route,

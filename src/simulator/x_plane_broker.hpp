@@ -1,6 +1,7 @@
 #pragma once
 
 #include "flight/reference_files.hpp"
+#include "simulator/data_table.hpp"
 #include "simulator/datagram_link.hpp"
 #include "support/array.hpp"
 
@@ -41,7 +42,7 @@ public:
 
     // data[i][k]: field k (1..8) of data set i (0..125), as last received or as last staged for
     // sending. All 0.0 when made; rows are never replaced, only their elements written.
-    Array<Array<float>> data;
+    DataTable data;
 
     // The measurement (all 0.0 when made, and again after every flight reset):
     // simulated time data[1][1] as it stood when the latest `update` began.
@@ -194,7 +195,7 @@ private:
     int port_;
     std::unique_ptr<DatagramLink> link_;
     // The receive buffer: the datagram from byte 0, zeros after its end.
-    std::array<Byte, max_received_datagram_size> packet_{};
+    alignas(64) std::array<Byte, max_received_datagram_size> packet_{};
     const ReferenceRoute* route_ = nullptr;
     const CheckTable* checks_ = nullptr;
 };
