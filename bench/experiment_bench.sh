@@ -128,9 +128,10 @@ for ((run = 1; run <= runs; run++)); do
     rm -rf "$work"
 done
 
-if ((runs > 1)); then
+measured=$(grep -c '^R' "$results" || true)
+if ((measured > 1)); then
     median() { grep '^R' "$results" | awk -v c="$1" '{ print $c }' | sort -g | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
     printf "median of %d runs: wall %.1f s, program %.3f us per datagram, bare receiver %.3f us, ratio %.3f, storing %.3f%% of the run\n" \
-        "$runs" "$(median 2)" "$(median 3)" "$(median 4)" "$(median 5)" "$(median 6)"
+        "$measured" "$(median 2)" "$(median 3)" "$(median 4)" "$(median 5)" "$(median 6)"
 fi
 rm -f "$results"
