@@ -3,6 +3,11 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 // The check predicates compare fields of the data-set table with the values that the actions
 // write or the conditions under which they press their keys. Every value is single precision
@@ -144,15 +149,114 @@ bool holds_23(const Table& d) {
     return near(0.0f, d[7][3], 0.05f);
 }
 
-// The outcomes of check predicates 1..23, in this order, as 1 (holds) or 0.
+// The outcomes of check predicates 1..23: bit i - 1 is set when predicate i holds.
 template <class Table>
-std::array<int, check_columns> evaluate_check_predicates(const Table& d) {
-    return {int{holds_1(d)},  int{holds_2(d)},  int{holds_3(d)},  int{holds_4(d)},
-            int{holds_5(d)},  int{holds_6(d)},  int{holds_7(d)},  int{holds_8(d)},
-            int{holds_9(d)},  int{holds_10(d)}, int{holds_11(d)}, int{holds_12(d)},
-            int{holds_13(d)}, int{holds_14(d)}, int{holds_15(d)}, int{holds_16(d)},
-            int{holds_17(d)}, int{holds_18(d)}, int{holds_19(d)}, int{holds_20(d)},
-            int{holds_21(d)}, int{holds_22(d)}, int{holds_23(d)}};
+std::uint32_t evaluate_check_predicates(const Table& d) {
+    std::uint32_t mask = 0;
+    mask |= static_cast<std::uint32_t>(holds_1(d)) << 0;
+    mask |= static_cast<std::uint32_t>(holds_2(d)) << 1;
+    mask |= static_cast<std::uint32_t>(holds_3(d)) << 2;
+    mask |= static_cast<std::uint32_t>(holds_4(d)) << 3;
+    mask |= static_cast<std::uint32_t>(holds_5(d)) << 4;
+    mask |= static_cast<std::uint32_t>(holds_6(d)) << 5;
+    mask |= static_cast<std::uint32_t>(holds_7(d)) << 6;
+    mask |= static_cast<std::uint32_t>(holds_8(d)) << 7;
+    mask |= static_cast<std::uint32_t>(holds_9(d)) << 8;
+    mask |= static_cast<std::uint32_t>(holds_10(d)) << 9;
+    mask |= static_cast<std::uint32_t>(holds_11(d)) << 10;
+    mask |= static_cast<std::uint32_t>(holds_12(d)) << 11;
+    mask |= static_cast<std::uint32_t>(holds_13(d)) << 12;
+    mask |= static_cast<std::uint32_t>(holds_14(d)) << 13;
+    mask |= static_cast<std::uint32_t>(holds_15(d)) << 14;
+    mask |= static_cast<std::uint32_t>(holds_16(d)) << 15;
+    mask |= static_cast<std::uint32_t>(holds_17(d)) << 16;
+    mask |= static_cast<std::uint32_t>(holds_18(d)) << 17;
+    mask |= static_cast<std::uint32_t>(holds_19(d)) << 18;
+    mask |= static_cast<std::uint32_t>(holds_20(d)) << 19;
+    mask |= static_cast<std::uint32_t>(holds_21(d)) << 20;
+    mask |= static_cast<std::uint32_t>(holds_22(d)) << 21;
+    mask |= static_cast<std::uint32_t>(holds_23(d)) << 22;
+    return mask;
+}
+
+#if defined(__SSE2__) || defined(_M_X64)
+// The same outcomes from rows read without tests, with the nineteen tests abs (x - v) < t taken
+// four at a time: the same single-precision subtraction, absolute value and strict comparison
+// in every lane, so every outcome is the one the scalar predicate gives.
+std::uint32_t evaluate_check_predicates(const PlainRows& d) {
+    const auto near_mask = [](__m128 x, __m128 v, __m128 t) {
+        const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_sub_ps(x, v));
+        return static_cast<unsigned>(_mm_movemask_ps(_mm_cmplt_ps(magnitude, t)));
+    };
+    const float f94_1 = d[94][1];
+    const float f23_1 = d[23][1];
+    const float f11_5 = d[11][5];
+    const float f103_4 = d[103][4];
+    const float f111_3 = d[111][3];
+    const float f7_3 = d[7][3];
+    const auto q = static_cast<float>(static_cast<double>(d[104][4]) / 30.0);
+    // Predicates 1, 2, 3, 4.
+    const unsigned a = near_mask(_mm_setr_ps(f94_1, f94_1, d[99][1], d[104][2]),
+                                 _mm_setr_ps(11175.0f, 11130.0f, 11.0f, 2.0f), _mm_set1_ps(1.0f));
+    // Predicates 8, 9, 10, 12.
+    const unsigned b =
+        near_mask(_mm_setr_ps(f111_3, d[111][5], f111_3, f23_1),
+                  _mm_setr_ps(7.0f, 1.0f, 4.0f, 1.0f), _mm_setr_ps(1.0f, 0.5f, 1.0f, 0.3f));
+    // Predicates 13, 14, 15, 16.
+    const unsigned c =
+        near_mask(_mm_setr_ps(f23_1, f23_1, f11_5, f11_5), _mm_setr_ps(0.5f, 0.0f, 0.0f, 0.3f),
+                  _mm_setr_ps(0.3f, 0.3f, 0.25f, 0.25f));
+    // Predicates 17, 19, 20 and the first test of 21.
+    const unsigned e =
+        near_mask(_mm_setr_ps(f11_5, f103_4, f103_4, d[112][4]),
+                  _mm_setr_ps(1.0f, 0.0f, 2.0f, 700.0f), _mm_setr_ps(0.25f, 0.5f, 0.5f, 2.0f));
+    // The second test of 21, predicates 22 and 23; the last lane is never true (0 < 0).
+    const unsigned g =
+        near_mask(_mm_setr_ps(d[112][3], q, 0.0f, 0.0f), _mm_setr_ps(100.0f, f7_3, f7_3, 0.0f),
+                  _mm_setr_ps(2.0f, 0.05f, 0.05f, 0.0f));
+    std::uint32_t mask = a | (b & 7u) << 7 | (b >> 3 & 1u) << 11 | c << 12 | (e & 1u) << 16 |
+                         (e >> 1 & 3u) << 18 | (e >> 3 & g & 1u) << 20 | (g >> 1 & 3u) << 21;
+    mask |= static_cast<std::uint32_t>(holds_5(d)) << 4 |
+            static_cast<std::uint32_t>(holds_6(d)) << 5 |
+            static_cast<std::uint32_t>(holds_7(d)) << 6 |
+            static_cast<std::uint32_t>(holds_11(d)) << 10 |
+            static_cast<std::uint32_t>(holds_18(d)) << 17;
+    return mask;
+}
+#endif
+
+// Whether cell (below 0 not compared, 0 expects false, 1 true, 2 or more never agrees)
+// disagrees with the outcome of its predicate, bit i of holds.
+int disagrees(int cell, std::uint32_t holds, std::size_t i) {
+    return static_cast<int>(cell >= 0) &
+           static_cast<int>(cell != static_cast<int>(holds >> i & 1u));
+}
+
+// The number of cells 1..23 of a row of the check table that disagree with the outcomes.
+int count_disagreements(const int* cells, std::uint32_t holds) {
+    std::size_t i = 0;
+    int count = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+    // Four cells at a time: each lane takes its bit of holds as 0 or 1; a lane that counts is
+    // all ones, -1, so subtracting it adds 1.
+    const __m128i lane_bits = _mm_setr_epi32(1, 2, 4, 8);
+    __m128i counted = _mm_setzero_si128();
+    for (; i + 4 <= check_columns; i += 4) {
+        const __m128i cell = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + i));
+        const __m128i bits = _mm_and_si128(_mm_set1_epi32(static_cast<int>(holds >> i)), lane_bits);
+        const __m128i outcome = _mm_srli_epi32(_mm_cmpeq_epi32(bits, lane_bits), 31);
+        const __m128i compared = _mm_cmpgt_epi32(cell, _mm_set1_epi32(-1));
+        counted =
+            _mm_sub_epi32(counted, _mm_andnot_si128(_mm_cmpeq_epi32(cell, outcome), compared));
+    }
+    alignas(16) std::array<int, 4> lanes;
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes.data()), counted);
+    count = lanes[0] + lanes[1] + lanes[2] + lanes[3];
+#endif
+    for (; i < check_columns; ++i) {
+        count += disagrees(cells[i], holds, i);
+    }
+    return count;
 }
 
 } // namespace
@@ -316,24 +420,17 @@ float XPlaneBroker::check_mismatch(int p) {
     for (const int s : rows_read) {
         plain = plain && data[s].plain_fields() != nullptr;
     }
-    const std::array<int, check_columns> holds =
+    const std::uint32_t holds =
         plain ? evaluate_check_predicates(PlainRows(data)) : evaluate_check_predicates(data);
     // The count is at most 23, so counting in integers and converting once gives the same real
     // as adding 1.0 for each disagreement.
     int count = 0;
     if (table.columns() >= check_columns) {
-        const int* cells = table.row_cells(p);
-        for (std::size_t i = 0; i < holds.size(); ++i) {
-            const int cell = cells[i];
-            count += static_cast<int>(cell >= 0) & static_cast<int>(cell != holds[i]);
-        }
+        count = count_disagreements(table.row_cells(p), holds);
     } else {
         // A table narrower than the predicates: the first missing column is a failure.
         for (int i = 1; i <= check_columns; ++i) {
-            const int cell = table.item(p, i);
-            if (cell >= 0 && cell != holds[static_cast<std::size_t>(i - 1)]) {
-                ++count;
-            }
+            count += disagrees(table.item(p, i), holds, static_cast<std::size_t>(i - 1));
         }
     }
     return static_cast<float>(count);

@@ -100,18 +100,17 @@ Byte XPlaneBroker::record_index_byte(int a, std::span<const Byte> packet) {
 }
 
 void XPlaneBroker::receive() {
-    const std::size_t length = link_->receive(packet_);
     // The bytes after the datagram's end read as 0, so slots past a short datagram's end
     // write zeros into set 0.
-    std::fill(packet_.begin() + static_cast<std::ptrdiff_t>(length), packet_.end(), Byte{0});
+    const std::span<const Byte, max_received_datagram_size> packet = link_->receive_padded(packet_);
 #if defined(VELMORA_AVX2_BYTE_SWAP)
     if (__builtin_cpu_supports("avx2")) {
-        store_received_slots_avx2(packet_, data);
+        store_received_slots_avx2(packet, data);
         return;
     }
 #endif
     for_each_received_record(
-        packet_, [this](int set, const Byte* first) { data[set].store_big_endian(first); });
+        packet, [this](int set, const Byte* first) { data[set].store_big_endian(first); });
 }
 
 void XPlaneBroker::use_reference_tables(const ReferenceRoute* route,
