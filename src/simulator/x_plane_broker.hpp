@@ -196,7 +196,7 @@ private:
     std::unique_ptr<DatagramLink> link_;
     // The receive buffer of a link that has none of its own: the datagram from byte 0, zeros
     // after its end.
-    alignas(64) std::array<Byte, max_received_datagram_size> packet_{};
+    std::array<Byte, max_received_datagram_size> packet_{};
     const ReferenceRoute* route_ = nullptr;
     const CheckTable* checks_ = nullptr;
 };
