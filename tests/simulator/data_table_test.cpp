@@ -145,12 +145,12 @@ TEST(DataTable, ARowGivenOtherBoundsGivesTheCheckPredicatesTheSameFields) {
             checks.put(static_cast<int>(random() % 4) - 1, p, i);
         }
     }
-    for (int trial = 0; trial < 200; ++trial) {
+    for (std::size_t trial = 0; trial < 200; ++trial) {
         fill_near_the_bounds(*broker, random);
         const int p = 1 + static_cast<int>(random() % reference_seconds);
         const float plain = broker->check_mismatch(p);
         // The same fields in a row of bounds 0..9 take the path that tests every read.
-        const int s = std::array{7, 11, 12, 23, 94, 99, 103, 104, 111, 112}[trial % 10];
+        const int s = std::array{7, 11, 12, 23, 94, 99, 103, 104, 111, 112}[trial % 10u];
         Array<float> replacement(0, 9, -5.0f);
         for (int k = 1; k <= fields_per_record; ++k) {
             replacement[k] = broker->data[s][k];
