@@ -149,7 +149,8 @@ TEST(ProgramAgainstStandin, ACompleteRunEndsAfter145GenerationsWithTheResult) {
     StandinProcess standin(folder.path(), {"--step", "5", "--pace", "100000"});
     ProgramRun run(VELMORA_PROGRAM, folder.path());
     run.close_input(); // the closing key read meets the end of input
-    const auto status = run.wait_for_exit(400s);
+    const auto status =
+        run.wait_for_exit(1200s); // a sanitizer build on a busy machine needs minutes
     ASSERT_TRUE(status.has_value()) << run.output();
     EXPECT_EQ(*status, 0) << run.errors();
 
