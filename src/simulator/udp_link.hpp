@@ -10,7 +10,8 @@ namespace velmora {
 
 // The datagram link over UDP. Two sockets, each made at its first use and kept until the link
 // goes: the receive socket, bound to the local port on all local interfaces, and the send
-// socket, unbound, which sends every datagram to the simulator's address and port. Both are
+// socket, on an ephemeral port, which sends every datagram to the simulator's address and port
+// (connected to them, except on Windows, so that a send needs no route lookup). Both are
 // blocking, with no time-outs. Only datagrams whose sender is the simulator's address are
 // taken; others are dropped. Every socket error is an "Operating system error." that names the
 // error as the operating system words it.
