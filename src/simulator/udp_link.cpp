@@ -13,11 +13,6 @@
 #include <string_view>
 #include <system_error>
 
-#if !defined(_WIN32)
-#include <cerrno>
-#include <sys/socket.h>
-#endif
-
 namespace velmora {
 
 namespace {
@@ -104,16 +99,6 @@ struct UdpLink::Sockets {
             if (error) {
                 fail_socket("Cannot make the send socket blocking", error);
             }
-#if !defined(_WIN32)
-            // Connected to the simulator, the socket keeps its route: each send skips the
-            // route lookup and the address copy of an unconnected send. The datagrams, their
-            // source and their destination stay the same. A connect error is what the first
-            // send would have reported, and is reported as that send's.
-            socket.connect(simulator, error);
-            if (error) {
-                fail_socket("Cannot send to the simulator", error);
-            }
-#endif
             send_socket.emplace(std::move(socket));
         }
         return *send_socket;
@@ -142,28 +127,12 @@ UdpLink::~UdpLink() = default;
 
 void UdpLink::send(std::span<const Byte> datagram) {
     udp::socket& socket = sockets_->sender();
-#if !defined(_WIN32)
-    // The plain send on the connected socket. A connected socket is told of a datagram that
-    // found no receiver, and its next send fails once with "connection refused" without
-    // sending; an unconnected send never hears of it. So such a send is made again, and every
-    // datagram goes out as it would from an unconnected socket.
-    for (;;) {
-        if (::send(socket.native_handle(), datagram.data(), datagram.size(), 0) >= 0) {
-            return;
-        }
-        if (errno != ECONNREFUSED) {
-            fail_socket("Cannot send to the simulator",
-                        std::error_code(errno, std::system_category()));
-        }
-    }
-#else
     std::error_code error;
     // The byte count that the send reports is not examined: a datagram goes whole or fails.
     socket.send_to(asio::buffer(datagram.data(), datagram.size()), sockets_->simulator, 0, error);
     if (error) {
         fail_socket("Cannot send to the simulator", error);
     }
-#endif
 }
 
 std::size_t UdpLink::receive_from_simulator() {

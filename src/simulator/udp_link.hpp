@@ -10,11 +10,16 @@ namespace velmora {
 
 // The datagram link over UDP. Two sockets, each made at its first use and kept until the link
 // goes: the receive socket, bound to the local port on all local interfaces, and the send
-// socket, on an ephemeral port, which sends every datagram to the simulator's address and port
-// (connected to them, except on Windows, so that a send needs no route lookup). Both are
+// socket, unbound, which sends every datagram to the simulator's address and port. Both are
 // blocking, with no time-outs. Only datagrams whose sender is the simulator's address are
 // taken; others are dropped. Every socket error is an "Operating system error." that names the
 // error as the operating system words it.
+//
+// The sockets are kept apart, and the send socket is never connected, on purpose: when a
+// datagram reaches a port where nothing listens yet (the simulator not started), the answering
+// ICMP "port unreachable" makes the next call on a connected socket fail, and under Windows
+// Sockets even makes the next receive on the same socket fail with a connection reset. With one
+// socket for each direction and an unconnected sender, neither direction sees the other's errors.
 class UdpLink final : public DatagramLink {
 public:
     // simulator_ip is a dotted IPv4 address, converted without name lookup when the link is
