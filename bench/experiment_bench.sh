@@ -3,8 +3,8 @@
 # (a best_fit.txt that every generation beats), the default step of 0.05 simulated seconds, and
 # the fastest pace the program keeps (the stand-in sends each datagram once the program has read
 # the one before). Beside the program, in the same run, a bare receiver (a plain blocking
-# receive loop) gets a copy of every datagram, to set the program's CPU time per datagram
-# against. Storing the evolution: after printing each generation line the program leaves its
+# receive loop) gets a copy of every datagram at the same pace (the stand-in also waits until it
+# has read the one before), to set the program's CPU time per datagram against. Storing the evolution: after printing each generation line the program leaves its
 # socket unread while it stores the evolution (and breeds the next generation); the stand-in
 # logs how long each such wait lasts, and the script takes the waits under the generation lines.
 #

@@ -24,6 +24,7 @@ void usage(std::FILE* out) {
              "  --datagrams N         end after sending N datagrams (default: no end)\n"
              "  --source ADDRESS      local address to send from (default 127.0.0.1)\n"
              "  --mirror-port PORT    also send a copy of every datagram to this local port\n"
+             "                        (held to the same pace as the program's)\n"
              "  --trace FILE          log every datagram received from the program\n"
              "  --pause-log FILE      log each wait of 1 ms or more for the program (start and\n"
              "                        end, seconds of the system clock)\n"

@@ -64,7 +64,7 @@ public:
                    static_cast<unsigned short>(options.program_port)),
           mirror_(asio::ip::make_address_v4("127.0.0.1"),
                   static_cast<unsigned short>(options.mirror_port)),
-          probe_(options.program_port) {
+          probe_(options.program_port), mirror_probe_(options.mirror_port) {
         receiver_.non_blocking(true);
         if (!options.pause_log_path.empty()) {
             pause_log_ = std::fopen(options.pause_log_path.c_str(), "w");
@@ -111,12 +111,16 @@ public:
                 while (!stop_requested) {
                     const long queued = probe_.queued_bytes();
                     program_there = queued >= 0;
+                    // The mirror's receiver is held to the same pace as the program, so that
+                    // both take the datagrams one at a time.
+                    const bool mirror_behind =
+                        hold_back && options_.mirror_port != 0 && mirror_probe_.queued_bytes() > 0;
                     if (program_there) {
                         report_.queue_seen = true;
                     }
                     const bool wait_for_socket =
                         options_.wait_for_program && !program_there && report_.to_program == 0;
-                    if (!wait_for_socket && (!hold_back || queued <= 0)) {
+                    if (!wait_for_socket && (!hold_back || queued <= 0) && !mirror_behind) {
                         break; // read, or not to be told: go on at the plain pace
                     }
                     waited = true;
@@ -239,6 +243,7 @@ private:
     asio::ip::udp::endpoint program_;
     asio::ip::udp::endpoint mirror_;
     ReceiveQueueProbe probe_;
+    ReceiveQueueProbe mirror_probe_;
     std::array<Byte, 2048> input_{};
     std::array<Byte, max_received_datagram_size> output_{};
     std::FILE* trace_ = nullptr;
