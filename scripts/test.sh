@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything from a clean clone and runs every test: the release build, the
-# AddressSanitizer + UndefinedBehaviorSanitizer build, the Windows build under Wine, and a short
-# run of each fuzz target.
+# Builds everything from a clean clone and runs every test: the format check, the release
+# build, the AddressSanitizer + UndefinedBehaviorSanitizer build, the Windows build under Wine,
+# and a short run of each fuzz target.
 # Usage: scripts/test.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,6 +10,9 @@ scripts/install-deps.sh --windows
 
 werror=()
 [[ "${CI:-}" == "true" ]] && werror=(-DVELMORA_WERROR=ON)
+
+echo "== clang-format"
+git ls-files -z '*.cpp' '*.hpp' | xargs -0 clang-format --dry-run -Werror
 
 for preset in release asan; do
     echo "== $preset: configure and build"

@@ -1,1 +1,2 @@
-// Home of the test doubles shared by the test programs; each double lives in a file of its own here.
+// Home of the test doubles shared by the test programs; each double lives in a file of its own
+// here.
