@@ -8,31 +8,42 @@
 # socket unread while it stores the evolution (and breeds the next generation); the stand-in
 # logs how long each such wait lasts, and the script takes the waits under the generation lines.
 #
-# Usage: bench/experiment_bench.sh [--runs N] [--datagrams N] [--step SECONDS]
+# Usage: bench/experiment_bench.sh [--runs N] [--datagrams N] [--step SECONDS] [--build DIR]
 #   --runs N        repeat N times and print the medians too (default 3)
 #   --datagrams N   end each run after N datagrams instead of at the end of the experiment (a
 #                   shorter measurement of the same road: 1000000 takes under a minute, where
 #                   the complete experiment, some 45 million datagrams, takes about 35 minutes)
 #   --step SECONDS  the stand-in's time step (5 makes a complete experiment take about a minute)
-# Needs Linux (/proc) and the release preset's build, which it makes.
+#   --build DIR     build and use an optimised build in DIR instead of the release preset's
+#                   (build/release), so that later builds there leave a long run alone
+# Needs Linux (/proc) and the release build, which it makes.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 runs=3
 limit=0
 step=0.05
+build=""
 while (($#)); do
     case $1 in
         --runs) runs=$2; shift 2 ;;
         --datagrams) limit=$2; shift 2 ;;
         --step) step=$2; shift 2 ;;
-        *) echo "usage: $0 [--runs N] [--datagrams N] [--step SECONDS]" >&2; exit 2 ;;
+        --build) build=$2; shift 2 ;;
+        *) echo "usage: $0 [--runs N] [--datagrams N] [--step SECONDS] [--build DIR]" >&2; exit 2 ;;
     esac
 done
 
 cd "$root"
-cmake --preset release >/dev/null
-cmake --build --preset release --target velmora velmora_standin_sim velmora_bare_receiver >/dev/null
-bin=$root/build/release
+targets=(--target velmora velmora_standin_sim velmora_bare_receiver)
+if [[ -z $build ]]; then
+    cmake --preset release >/dev/null
+    cmake --build --preset release "${targets[@]}" >/dev/null
+    bin=$root/build/release
+else
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build "$build" "${targets[@]}" >/dev/null
+    bin=$(realpath "$build")
+fi
 mirror_port=48990
 ticks=$(getconf CLK_TCK)
 

@@ -5,7 +5,8 @@
 # time, with the evolution stored by each build resumed by the other:
 #   1. the Windows program, fresh: its first generation at the span of 10 s;
 #   2. the Linux program resumes the store written by the Windows program (span 12 s);
-#   3. the Windows program resumes the store written by the Linux program (span 14 s).
+#   3. the Windows program resumes the store written by the Linux program (span 14 s);
+#   4. the Linux program against the Windows stand-in simulator (span 16 s).
 # A best_fit.txt that every flight beats makes the span grow by 2 s per generation, so each
 # resumed run shows by its span that it continued the stored evolution instead of starting
 # afresh.
@@ -55,7 +56,12 @@ if [[ ! -f standin/CMakeLists.txt ]]; then
     exit 0
 fi
 linux_program=$linux_build/src/velmora
-standin=$linux_build/standin/velmora-standin
+linux_standin=("$linux_build/standin/velmora-standin" --pace 20000)
+# Under Wine the stand-in cannot see the program's receive queue, so it cannot hold back for
+# the program: its plain pace must be one the program keeps. Under Wine it sends some 1,900
+# datagrams a second at most, which the Linux program keeps easily; the Windows program, under
+# the same Wine server, would keep only a few hundred.
+windows_standin=("$root/$wine_run" "$root/$build/standin/velmora-standin.exe" --pace 2000)
 windows_program=$root/$build/src/velmora.exe
 # Both programs must come from the same sources: the Linux ones are brought up to date too.
 if [[ ! -f $linux_build/CMakeCache.txt ]]; then
@@ -82,12 +88,14 @@ end_all() {
 }
 trap end_all EXIT
 
-# fly NAME EXPECTED_SPAN PROGRAM...: runs the program in the folder against a fresh stand-in
-# until it has stored its first generation ("population1", then the same bytes to
-# "population"), then stops both and checks the console output.
+# fly NAME EXPECTED_SPAN STANDIN PROGRAM...: runs the program in the folder against a fresh
+# stand-in (STANDIN names the array of its command) until it has stored its first generation
+# ("population1", then the same bytes to "population"), then stops both and checks the
+# console output.
 fly() {
     local name=$1 span=$2
-    shift 2
+    local -n standin=$3
+    shift 3
     local i
     for ((i = 0; ; ++i)); do # another program may still hold the fixed ports
         [[ -z $(ss -Huan '( sport = :49000 or sport = :48999 )') ]] && break
@@ -98,7 +106,7 @@ fly() {
         sleep 1
     done
     local started=$SECONDS
-    (cd "$folder" && exec "$standin" --pace 20000 --quiet 2>"standin-$name.log") &
+    (cd "$folder" && exec "${standin[@]}" --quiet 2>"standin-$name.log") &
     standin_pid=$!
     rm -f "$folder/population1"
     (cd "$folder" && exec "$@" </dev/null >"out-$name.log" 2>"err-$name.log") &
@@ -135,7 +143,8 @@ fly() {
     echo "   $name: $(sed -n 2p <<<"$out") in $((SECONDS - started)) s"
 }
 
-fly windows-fresh 10 "$root/$wine_run" "$windows_program"
-fly linux-resumes-windows-store 12 "$linux_program"
-fly windows-resumes-linux-store 14 "$root/$wine_run" "$windows_program"
+fly windows-fresh 10 linux_standin "$root/$wine_run" "$windows_program"
+fly linux-resumes-windows-store 12 linux_standin "$linux_program"
+fly windows-resumes-linux-store 14 linux_standin "$root/$wine_run" "$windows_program"
+fly linux-against-windows-standin 16 windows_standin "$linux_program"
 step_done

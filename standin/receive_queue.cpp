@@ -1,9 +1,11 @@
 #include "standin/receive_queue.hpp"
 
-#include <arpa/inet.h>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#if defined(__linux__)
+#include <arpa/inet.h>
+#include <cerrno>
 #include <fcntl.h>
 #include <linux/inet_diag.h>
 #include <linux/netlink.h>
@@ -11,6 +13,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 namespace velmora {
 
@@ -71,6 +74,8 @@ long receive_queue_in_table(const char* text, long length, int port) {
     }
     return found;
 }
+
+#if defined(__linux__)
 
 ReceiveQueueProbe::ReceiveQueueProbe(int port) : port_(port), text_(1 << 16) {
     fd_ = ::open("/proc/net/udp", O_RDONLY | O_CLOEXEC);
@@ -164,5 +169,21 @@ long ReceiveQueueProbe::read_table() {
     }
     return receive_queue_in_table(text_.data(), length, port_);
 }
+
+#else // no way to see another program's receive queue
+
+ReceiveQueueProbe::ReceiveQueueProbe(int port) : port_(port) {}
+ReceiveQueueProbe::~ReceiveQueueProbe() = default;
+long ReceiveQueueProbe::queued_bytes() {
+    return -1;
+}
+long ReceiveQueueProbe::ask_kernel() {
+    return -2;
+}
+long ReceiveQueueProbe::read_table() {
+    return -1;
+}
+
+#endif
 
 } // namespace velmora

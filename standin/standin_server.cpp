@@ -6,31 +6,46 @@
 
 #include <array>
 #include <asio.hpp>
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <stdexcept>
+
+#if !defined(_WIN32)
 #include <poll.h>
 #include <signal.h>
-#include <stdexcept>
-#include <sys/prctl.h>
 #include <time.h>
+#endif
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 
 namespace velmora {
 
 namespace {
 
-volatile sig_atomic_t stop_requested = 0;
+// Set from a signal handler (on Windows, from the thread the runtime starts for Ctrl-C): a
+// lock-free atomic is safe in both.
+std::atomic<bool> stop_requested{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 extern "C" void request_stop(int) {
-    stop_requested = 1;
+    stop_requested = true;
 }
 
 void install_stop_handlers() {
+#if defined(_WIN32)
+    std::signal(SIGINT, request_stop);
+    std::signal(SIGTERM, request_stop);
+#else
     struct sigaction action {};
     action.sa_handler = request_stop;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0; // no SA_RESTART: a wait ends at once
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+#endif
 }
 
 using Clock = std::chrono::steady_clock;
@@ -95,7 +110,15 @@ public:
         // Faster than real time the program may fall behind: then the next datagram waits until
         // the program has read the previous one, so that whatever it sends in answer to a
         // datagram is applied before the second datagram after it.
-        const bool hold_back = rate > 1.0 / options_.step * 1.0001;
+        // Where the program's receive queue cannot be seen, neither hold is possible: the
+        // datagrams go at the plain pace.
+        const bool can_see = probe_.usable();
+        if (!can_see && (rate > 1.0 / options_.step * 1.0001 || options_.wait_for_program)) {
+            std::fprintf(stderr, "velmora-standin: the program's receive queue cannot be seen "
+                                 "here; sending at the plain pace\n");
+        }
+        const bool hold_back = can_see && rate > 1.0 / options_.step * 1.0001;
+        const bool wait_for_program = can_see && options_.wait_for_program;
         const auto period =
             std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate));
         auto due = Clock::now();
@@ -105,7 +128,7 @@ public:
                 take_input();
             }
             bool program_there = false;
-            if (hold_back || options_.wait_for_program) {
+            if (hold_back || wait_for_program) {
                 const auto held = Clock::now();
                 bool waited = false;
                 while (!stop_requested) {
@@ -119,7 +142,7 @@ public:
                         report_.queue_seen = true;
                     }
                     const bool wait_for_socket =
-                        options_.wait_for_program && !program_there && report_.to_program == 0;
+                        wait_for_program && !program_there && report_.to_program == 0;
                     if (!wait_for_socket && (!hold_back || queued <= 0) && !mirror_behind) {
                         break; // read, or not to be told: go on at the plain pace
                     }
@@ -150,8 +173,11 @@ public:
             report_.to_program += program_there ? 1 : 0;
             const auto now = Clock::now();
             due += period;
-            if (due < now) {
-                due = now; // never catch up in a burst
+            // A wait that ends late (the system's timers are coarse, on Windows by milliseconds)
+            // is made up by the next datagram, so that the pace holds on average; a longer
+            // delay (the program held the stand-in back) is never made up in a burst.
+            if (due < now - period) {
+                due = now;
             }
         }
         take_input();
@@ -160,6 +186,15 @@ public:
 
 private:
     void wait_for_input(Clock::duration timeout) {
+#if defined(_WIN32)
+        // Whole milliseconds: a shorter wait is a look without waiting. Ctrl-C does not end
+        // the wait; the loop sees the request when it does.
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(timeout).count();
+        WSAPOLLFD fd{};
+        fd.fd = receiver_.native_handle();
+        fd.events = POLLRDNORM;
+        ::WSAPoll(&fd, 1, static_cast<INT>(ms));
+#else
         const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(timeout).count();
         timespec ts{};
         ts.tv_sec = static_cast<time_t>(ns / 1000000000);
@@ -168,6 +203,7 @@ private:
         fd.fd = receiver_.native_handle();
         fd.events = POLLIN;
         ::ppoll(&fd, 1, &ts, nullptr);
+#endif
     }
 
     // Applies every datagram that has arrived, in arrival order.
@@ -254,10 +290,12 @@ private:
 } // namespace
 
 StandinReport run_standin(const StandinOptions& options) {
-    stop_requested = 0;
+    stop_requested = false;
     install_stop_handlers();
+#if defined(__linux__)
     // Short waits should be short: the default timer slack adds 50 microseconds to each.
     ::prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL);
+#endif
     Server server(options);
     return server.run();
 }

@@ -2,15 +2,14 @@
 // with the program's own readers, and best_fit.txt is what the reference flight earns.
 
 #include "flight/reference_files.hpp"
+#include "standin/receive_queue.hpp"
 
 #include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
-#ifndef _WIN32
-#include "standin/receive_queue.hpp"
-
+#if defined(__linux__)
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -110,7 +109,6 @@ TEST(ReferenceFiles, BestFitIsTheFitnessOfASeparateEvaluationOfEachSpan) {
     EXPECT_EQ(best[299], 1.0f); // past 77 seconds a close flight reaches the cap
 }
 
-#ifndef _WIN32 // the stand-in's UDP side is built for Linux only
 TEST(ReceiveQueue, ReadsTheQueueOfThePortFromTheTable) {
     const char table[] =
         "   sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  "
@@ -125,6 +123,7 @@ TEST(ReceiveQueue, ReadsTheQueueOfThePortFromTheTable) {
     EXPECT_EQ(receive_queue_in_table(table, 40, 48999), -1);
 }
 
+#if defined(__linux__)
 TEST(ReceiveQueue, ProbeSeesDatagramsWaitAtASocketAndLeaveWhenRead) {
     const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
     ASSERT_GE(fd, 0);
@@ -154,6 +153,14 @@ TEST(ReceiveQueue, ProbeSeesDatagramsWaitAtASocketAndLeaveWhenRead) {
     ::close(sender);
     ::close(fd);
     EXPECT_EQ(probe.queued_bytes(), -1); // no socket at the port any more
+}
+#else
+// Where the queue cannot be seen the probe says so, and the stand-in sends at the plain pace
+// instead of waiting for a program it would never see.
+TEST(ReceiveQueue, ProbeTellsNothingWhereQueuesCannotBeSeen) {
+    ReceiveQueueProbe probe(48999);
+    EXPECT_FALSE(probe.usable());
+    EXPECT_EQ(probe.queued_bytes(), -1);
 }
 #endif
 
