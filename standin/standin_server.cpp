@@ -112,12 +112,13 @@ public:
         // datagram is applied before the second datagram after it.
         // Where the program's receive queue cannot be seen, neither hold is possible: the
         // datagrams go at the plain pace.
+        const bool faster_than_real_time = rate > 1.0 / options_.step * 1.0001;
         const bool can_see = probe_.usable();
-        if (!can_see && (rate > 1.0 / options_.step * 1.0001 || options_.wait_for_program)) {
+        if (!can_see && (faster_than_real_time || options_.wait_for_program)) {
             std::fprintf(stderr, "velmora-standin: the program's receive queue cannot be seen "
                                  "here; sending at the plain pace\n");
         }
-        const bool hold_back = can_see && rate > 1.0 / options_.step * 1.0001;
+        const bool hold_back = can_see && faster_than_real_time;
         const bool wait_for_program = can_see && options_.wait_for_program;
         const auto period =
             std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate));
