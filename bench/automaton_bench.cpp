@@ -9,8 +9,8 @@
 //   BM_Crossover                one crossover of two automata (1200 or more draws)
 
 #include "automata/auto.hpp"
+#include "automata/automated_object.hpp"
 #include "automata/reduced_table_state.hpp"
-#include "evolution/automated_object.hpp"
 #include "evolution/my_random.hpp"
 
 #include <benchmark/benchmark.h>

@@ -14,8 +14,8 @@
 // The loopback receives are timed alone: each batch of datagrams is first queued at the
 // receiving socket (untimed), then the receive of the whole batch is timed.
 
+#include "flight/x_plane_broker.hpp"
 #include "simulator/udp_link.hpp"
-#include "simulator/x_plane_broker.hpp"
 
 #include <algorithm>
 #include <arpa/inet.h>

@@ -1,8 +1,8 @@
 #include "standin/reference_flight.hpp"
 
 #include "flight/reference_files.hpp"
+#include "flight/x_plane_broker.hpp"
 #include "flight/xplane_co.hpp"
-#include "simulator/x_plane_broker.hpp"
 #include "standin/model_link.hpp"
 #include "support/failure.hpp"
 

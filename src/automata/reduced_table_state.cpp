@@ -1,6 +1,6 @@
 #include "automata/reduced_table_state.hpp"
 
-#include "evolution/control_object.hpp"
+#include "automata/control_object.hpp"
 #include "evolution/my_random.hpp"
 #include "support/failure.hpp"
 

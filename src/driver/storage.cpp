@@ -1,12 +1,12 @@
 #include "driver/storage.hpp"
 
 #include "automata/auto.hpp"
+#include "automata/automated_object.hpp"
 #include "automata/bit_vector.hpp"
 #include "automata/full_table.hpp"
 #include "automata/full_table_state.hpp"
 #include "automata/reduced_table_state.hpp"
 #include "driver/stored_file.hpp"
-#include "evolution/automated_object.hpp"
 #include "evolution/evolution.hpp"
 #include "evolution/population.hpp"
 #include "flight/xplane_co.hpp"

@@ -1,9 +1,9 @@
 #include "driver/velmora.hpp"
 
 #include "automata/auto.hpp"
+#include "automata/automated_object.hpp"
 #include "automata/reduced_table_state.hpp"
 #include "driver/storage.hpp"
-#include "evolution/automated_object.hpp"
 #include "evolution/evolution.hpp"
 #include "flight/xplane_co.hpp"
 #include "support/failure.hpp"

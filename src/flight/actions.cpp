@@ -6,7 +6,7 @@
 // measured while it runs. So the receives below stand exactly where they are and no action
 // receives after its last key or write.
 
-#include "simulator/x_plane_broker.hpp"
+#include "flight/x_plane_broker.hpp"
 #include "support/failure.hpp"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "flight/xplane_co.hpp"
 
 #include "flight/reference_files.hpp"
-#include "simulator/x_plane_broker.hpp"
+#include "flight/x_plane_broker.hpp"
 #include "support/failure.hpp"
 
 namespace velmora {

@@ -2,13 +2,13 @@
 // on the fixed ports.
 
 #include "automata/auto.hpp"
+#include "automata/automated_object.hpp"
 #include "automata/reduced_table_state.hpp"
 #include "driver/scratch_folder.hpp"
 #include "driver/storage.hpp"
 #include "driver/stored_file.hpp"
 #include "e2e/lockstep_simulator.hpp"
 #include "e2e/program_run.hpp"
-#include "evolution/automated_object.hpp"
 #include "evolution/evolution.hpp"
 #include "flight/xplane_co.hpp"
 

@@ -2,11 +2,11 @@
 // fixed ports: a few generations stopped and resumed, a complete run, the tunings of a fast run,
 // and bad input end to end.
 
+#include "automata/automated_object.hpp"
 #include "driver/scratch_folder.hpp"
 #include "driver/storage.hpp"
 #include "e2e/program_run.hpp"
 #include "e2e/standin_process.hpp"
-#include "evolution/automated_object.hpp"
 #include "evolution/evolution.hpp"
 #include "flight/xplane_co.hpp"
 #include "standin/flight_model.hpp"

@@ -2,8 +2,8 @@
 // with the receives and the fitness worked out independently from the script.
 
 #include "automata/auto.hpp"
+#include "automata/automated_object.hpp"
 #include "automata/reduced_table_state.hpp"
-#include "evolution/automated_object.hpp"
 #include "flight/scripted_flight.hpp"
 #include "flight/xplane_co.hpp"
 

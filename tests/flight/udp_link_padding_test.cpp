@@ -1,5 +1,5 @@
+#include "flight/x_plane_broker.hpp"
 #include "simulator/udp_link.hpp"
-#include "simulator/x_plane_broker.hpp"
 
 #include <array>
 #include <asio/io_context.hpp>

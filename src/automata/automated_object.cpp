@@ -1,4 +1,4 @@
-#include "evolution/automated_object.hpp"
+#include "automata/automated_object.hpp"
 
 #include <utility>
 

@@ -1,7 +1,7 @@
 #include "automata/auto.hpp"
+#include "automata/automated_object.hpp"
 #include "automata/full_table_state.hpp"
 #include "automata/reduced_table_state.hpp"
-#include "evolution/automated_object.hpp"
 #include "evolution/evolution.hpp"
 #include "evolution/my_random.hpp"
 #include "testkit/scripted_control_object.hpp"

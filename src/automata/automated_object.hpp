@@ -1,7 +1,7 @@
 #pragma once
 
 #include "automata/auto.hpp"
-#include "evolution/control_object.hpp"
+#include "automata/control_object.hpp"
 #include "evolution/individual.hpp"
 #include "support/array.hpp"
 #include "support/storage_access.hpp"
