@@ -325,6 +325,51 @@ TEST(ReducedCrossover, AStateCrossedWithItselfGivesTwoCopiesOfItsTable) {
     }
 }
 
+// A whole crossover over 3 predicates, 2 actions and 4 states. A reads predicate 1 with next
+// states (2, 3) and output rows (10, 11); B reads predicate 3 with (4, 1) and (01, 00).
+// Draw 0 >= 0.5 gives predicate 1 to child 2; predicate 3 then goes to child 1 without a draw.
+// Each row then takes a vote draw, then a draw for bit 1 and one for bit 2. Running sums of the
+// votes are over states 1..4.
+// Child 1 reads 3: its row j is A's rows 1 and 2 (0.25 each) and B's row j (0.5).
+//   row 1: votes s2 .25, s3 .25, s4 .5, sums 0 .25 .5 1; draw 1 in (.5, .75] -> 4.
+//          bit 1: .25 + .25 = .5, draw 2 >= .5 -> 0; bit 2: .25 + .5 = .75, draw 3 < .5 -> 1.
+//   row 2: votes s1 .5, s2 .25, s3 .25, sums .5 .75 1 1; draw 4 in (.5, .75] -> 2.
+//          bit 1: .5, draw 5 < .5 -> 1; bit 2: .25, draw 6 >= .25 -> 0.
+// Child 2 reads 1: its row j is A's row j (0.5) and B's rows 1 and 2 (0.25 each).
+//   row 1: votes s1 .25, s2 .5, s4 .25, sums .25 .75 .75 1; draw 7 in (.25, .75] -> 2.
+//          bit 1: .5, draw 8 >= .5 -> 0; bit 2: .25, draw 9 < .25 -> 1.
+//   row 2: votes s1 .25, s3 .5, s4 .25, sums .25 .25 .75 1; draw 10 in (.25, .75] -> 3.
+//          bit 1: .5, draw 11 < .5 -> 1; bit 2: .5 + .25 = .75, draw 12 < .75 -> 1.
+// Child 2 left a copy of B would keep (4, 1). Child 1's rows matched as if it read predicate 1
+// would vote as child 2's row 1 and give state 2 on draw 1; child 2's as if it read 3, state 3
+// or 4 on draw 7. A vote drawn after the bits would read draw 3 and give state 2 or 3.
+TEST(ReducedCrossover, BothChildrenAreRebuiltRowByRowFromBothParents) {
+    GeneticReducedTableState a = reading(3, 2, 4, {1});
+    GeneticReducedTableState b = reading(3, 2, 4, {3});
+    a.set_transition_function(fixtures::transition_table({2, 3}));
+    a.set_output_function(fixtures::output_table({"10", "11"}));
+    b.set_transition_function(fixtures::transition_table({4, 1}));
+    b.set_output_function(fixtures::output_table({"01", "00"}));
+    using draws::within;
+    draws::next_draws_meet(
+        state_random(),
+        {within(0.5f, 1.0f),                                              // 0: recombination
+         within(0.51f, 0.74f), within(0.5f, 1.0f), within(0.0f, 0.5f),    // 1-3: child 1, row 1
+         within(0.51f, 0.74f), within(0.0f, 0.5f), within(0.25f, 1.0f),   // 4-6: child 1, row 2
+         within(0.26f, 0.74f), within(0.5f, 1.0f), within(0.0f, 0.25f),   // 7-9: child 2, row 1
+         within(0.26f, 0.74f), within(0.0f, 0.5f), within(0.0f, 0.75f)}); // 10-12: child 2, row 2
+    Array<std::shared_ptr<GeneticState>> kids;
+    EXPECT_EQ(draws_during([&] { kids = a.crossover(b); }), 1 + 2 * 2 * 3);
+    const GeneticReducedTableState& child1 = reduced(kids[1]);
+    const GeneticReducedTableState& child2 = reduced(kids[2]);
+    EXPECT_EQ(significant(child1), (Ints{3}));
+    EXPECT_EQ(items(child1.transition_function()), (Ints{4, 2}));
+    EXPECT_EQ(rows(child1.output_function()), (std::vector<std::string>{"01", "10"}));
+    EXPECT_EQ(significant(child2), (Ints{1}));
+    EXPECT_EQ(items(child2.transition_function()), (Ints{2, 3}));
+    EXPECT_EQ(rows(child2.output_function()), (std::vector<std::string>{"01", "11"}));
+}
+
 TEST(ReducedCrossover, NoSignificantPredicateMatchesTheSingleRows) {
     GeneticReducedTableState a(4, 3, 5, 0);
     GeneticReducedTableState b(4, 3, 5, 0);
