@@ -221,6 +221,9 @@ TEST(MyRandom, RandomIntegerStaysInItsRange) {
     // Just below a quarter of the way still gives the first value, a quarter the second.
     EXPECT_EQ(on_element(element_for(0.25) - 64).random_integer(1, 4), 1);
     EXPECT_EQ(on_element(element_for(0.25)).random_integer(1, 4), 2);
+    // The product is rounded to single precision: 12 * 0.416666657 is 5.0 there, 4.9999999 in
+    // double precision, which would give 5.
+    EXPECT_EQ(on_element(element_for(0.416666657f)).random_integer(1, 12), 6);
     // The full 32-bit range does not overflow.
     EXPECT_EQ(on_element(2147483646).random_integer(INT32_MIN, INT32_MAX), INT32_MAX);
     EXPECT_EQ(on_element(1).random_integer(INT32_MIN, INT32_MAX), INT32_MIN + 2);
