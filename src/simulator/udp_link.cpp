@@ -126,6 +126,9 @@ UdpLink::UdpLink(int local_port, std::string simulator_ip, int simulator_port)
 UdpLink::~UdpLink() = default;
 
 void UdpLink::send(std::span<const Byte> datagram) {
+    // The receive port is taken before anything is sent, so a second copy of the program, whose
+    // port another copy holds, fails without sending into the simulator that the other flies.
+    (void)sockets_->receiver();
     udp::socket& socket = sockets_->sender();
     std::error_code error;
     // The byte count that the send reports is not examined: a datagram goes whole or fails.

@@ -10,8 +10,12 @@
 #include "e2e/lockstep_simulator.hpp"
 #include "e2e/program_run.hpp"
 #include "evolution/evolution.hpp"
+#include "flight/x_plane_broker.hpp"
 #include "flight/xplane_co.hpp"
 
+#include <asio/error.hpp>
+#include <asio/io_context.hpp>
+#include <asio/ip/udp.hpp>
 #include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -19,6 +23,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <system_error>
 
 namespace velmora {
 namespace {
@@ -221,6 +226,28 @@ TEST_F(Program, AStoredEvolutionThatCannotBeDecodedEndsTheRunNamingTheFile) {
     EXPECT_NE(run.errors().find("Runtime I/O error."), std::string::npos) << run.errors();
     EXPECT_NE(run.errors().find("\"population\""), std::string::npos) << run.errors();
     EXPECT_EQ(read_whole_file(folder.file("population")), "not an evolution");
+}
+
+// A second copy of the program, started while a first one holds port 48999, ends with the report
+// of the taken port before it has sent anything into the simulator that the first one flies.
+TEST(SecondCopy, FailsOnTheTakenPortHavingSentNothing) {
+    using asio::ip::udp;
+    asio::io_context io;
+    const udp::socket first_copy(
+        io, udp::endpoint(asio::ip::address_v4::any(), XPlaneBroker::shared_port));
+    udp::socket simulator(
+        io, udp::endpoint(asio::ip::address_v4::loopback(), XPlaneBroker::simulator_port));
+    ScratchFolder folder;
+    write_reference_files(folder, "1e30");
+
+    ProgramRun run(VELMORA_PROGRAM, folder.path());
+    EXPECT_EQ(run.wait_for_exit(60s), 1);
+    EXPECT_EQ(run.output(), "");
+    const std::error_code in_use = asio::error::address_in_use;
+    EXPECT_EQ(run.errors(), "Operating system error. Cannot bind the receive socket to port " +
+                                std::to_string(XPlaneBroker::shared_port) + ": " +
+                                in_use.message() + "\n");
+    EXPECT_EQ(simulator.available(), 0u) << "a datagram reached the simulator's port";
 }
 
 } // namespace

@@ -31,6 +31,9 @@ TEST(UdpLink, TakesOnlyDatagramsFromTheSimulatorAddress) {
     PlainSocket stranger("127.0.0.2");
     PlainSocket simulator("127.0.0.1");
     stranger.send_to_port(port, records_datagram(3));
+    // Too long from another sender is dropped too, not a failure: no other program ends a run.
+    stranger.send_to_port(port, records_datagram(20));
+    stranger.send_to_port(port, Bytes(4000, Byte{7}));
     simulator.send_to_port(port, records_datagram(1));
 
     std::array<Byte, max_received_datagram_size> buffer{};
@@ -61,6 +64,12 @@ TEST(UdpLink, ADatagramLongerThan689BytesIsASocketFailure) {
     }
 }
 
+void expect_address_in_use(const Failure& failure) {
+    EXPECT_EQ(failure.nature(), operating_system_error);
+    const std::error_code in_use = asio::error::address_in_use;
+    EXPECT_NE(failure.message().find(in_use.message()), std::string::npos) << failure.message();
+}
+
 TEST(UdpLink, APortHeldByAnotherSocketFailsAtTheFirstReceive) {
     PlainSocket holder;
     UdpLink link(holder.port(), "127.0.0.1", 9);
@@ -69,10 +78,22 @@ TEST(UdpLink, APortHeldByAnotherSocketFailsAtTheFirstReceive) {
         link.receive(buffer);
         FAIL() << "bound a port that another socket holds";
     } catch (const Failure& failure) {
-        EXPECT_EQ(failure.nature(), operating_system_error);
-        const std::error_code in_use = asio::error::address_in_use;
-        EXPECT_NE(failure.message().find(in_use.message()), std::string::npos) << failure.message();
+        expect_address_in_use(failure);
     }
+}
+
+// A second copy of the program must not disturb the simulator that the first one flies.
+TEST(UdpLink, APortHeldByAnotherSocketFailsTheFirstSendBeforeItGoesOut) {
+    PlainSocket holder;
+    PlainSocket simulator;
+    UdpLink link(holder.port(), "127.0.0.1", simulator.port());
+    try {
+        link.send(encode_airport_datagram("KJYO", 0, false));
+        FAIL() << "sent without the receive port";
+    } catch (const Failure& failure) {
+        expect_address_in_use(failure);
+    }
+    EXPECT_EQ(simulator.waiting(), 0u);
 }
 
 TEST(UdpLink, AMalformedAddressIsAFailureWhenTheLinkIsMade) {

@@ -30,6 +30,9 @@ public:
                                                 static_cast<unsigned short>(port)));
     }
 
+    // The bytes of the next datagram waiting at the socket; 0 when none waits.
+    std::size_t waiting() { return socket_.available(); }
+
     Bytes receive() {
         std::array<Byte, 65536> buffer{};
         asio::ip::udp::endpoint from;
