@@ -2,11 +2,22 @@
 # A complete fresh experiment against the stand-in simulator, measured: exactly 145 generations
 # (a best_fit.txt that every generation beats), the default step of 0.05 simulated seconds, and
 # the fastest pace the program keeps (the stand-in sends each datagram once the program has read
-# the one before). Beside the program, in the same run, a bare receiver (a plain blocking
-# receive loop) gets a copy of every datagram at the same pace (the stand-in also waits until it
-# has read the one before), to set the program's CPU time per datagram against. Storing the evolution: after printing each generation line the program leaves its
-# socket unread while it stores the evolution (and breeds the next generation); the stand-in
-# logs how long each such wait lasts, and the script takes the waits under the generation lines.
+# the one before). Beside the program, in the same run, a bare receiver gets a copy of every
+# datagram at the same pace (the stand-in also waits until it has read the one before) and makes
+# the program's receives and sends with no work between them: it receives each copy as the
+# program's link receives, and sends back as many datagrams, of the same sizes, as the program
+# sent the stand-in in answer to the datagram before (each copy tells them), to a socket that the
+# stand-in reads. Its CPU time per datagram is the floor that the program's is set against, user
+# time apart (the floor's is nearly all system time: the receives and the sends).
+# Storing the evolution: after printing each generation line the program leaves its socket
+# unread while it stores the evolution (and breeds the next generation); the stand-in logs how
+# long each such wait lasts, and the script takes the waits under the generation lines.
+#
+# It uses the fixed ports 48999 and 49000 (and 48990 for the copies): on a shared machine, run it
+# in a network namespace of its own, as root:
+#   unshare -n sh -c 'ip link set lo up && bench/experiment_bench.sh --datagrams 1000000'
+# The runs of a loaded machine differ: compare figures measured side by side (the floor is), and
+# medians.
 #
 # Usage: bench/experiment_bench.sh [--runs N] [--datagrams N] [--step SECONDS] [--build DIR]
 #   --runs N        repeat N times and print the medians too (default 3)
@@ -58,7 +69,7 @@ trap 'exit 130' INT TERM
 
 # CPU seconds (user + system) of a live process, from /proc/PID/stat.
 cpu_of() { awk -v t="$ticks" '{ sub(/^.*\) /, ""); print ($12 + $13) / t, $12 / t, $13 / t }' "/proc/$1/stat"; }
-field() { sed -n "s/.*$1 \([0-9.]*\).*/\1/p" "$2" | head -n1; }
+field() { sed -n "s/^$1=//p" "$2" | head -n1; }
 
 results=$(mktemp)
 for ((run = 1; run <= runs; run++)); do
@@ -118,6 +129,7 @@ for ((run = 1; run <= runs; run++)); do
 
     sent=$(sed -n 's/.*sent \([0-9]*\) datagrams (.*/\1/p' "$work/standin.txt")
     consumed=$(sed -n "s/.* \([0-9]*\) datagrams sent to the program's socket.*/\1/p" "$work/standin.txt")
+    answers=$(sed -n "s/.* \([0-9]*\) datagrams from the program told to the mirror's.*/\1/p" "$work/standin.txt")
     # The wait that holds each generation line's time: storing that generation.
     read -r pause_count pauses < <(awk '
         FNR == NR { start[NR] = $1; end[NR] = $2; n = NR; next }
@@ -126,15 +138,19 @@ for ((run = 1; run <= runs; run++)); do
     bare_count=$(field datagrams "$work/bare.txt")
     bare_cpu=$(field cpu_seconds "$work/bare.txt")
     bare_user=$(field user_seconds "$work/bare.txt")
+    bare_answers=$(field answers "$work/bare.txt")
     awk -v run="$run" -v wall="$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')" -v sent="$sent" -v consumed="$consumed" \
         -v cpu="$cpu" -v peak="$peak" -v pauses="$pauses" -v bare="$bare_count" -v bcpu="$bare_cpu" \
-        -v gens="$generations" -v user="$user" -v buser="$bare_user" -v npauses="$pause_count" 'BEGIN {
+        -v gens="$generations" -v user="$user" -v buser="$bare_user" -v npauses="$pause_count" \
+        -v answers="$answers" -v banswers="$bare_answers" 'BEGIN {
         per = cpu / consumed * 1e6; bper = bcpu / bare * 1e6
+        uper = user / consumed * 1e6; buper = buser / bare * 1e6
         printf "run %d: %d generations, wall %.1f s, datagrams sent %d, consumed %d\n", run, gens, wall, sent, consumed
-        printf "       program CPU %.2f s (user %.2f s) = %.3f us per datagram consumed (user %.3f us); peak memory %d kB\n", cpu, user, per, user / consumed * 1e6, peak
-        printf "       bare receiver CPU %.2f s (user %.2f s) for %d datagrams = %.3f us per datagram (user %.3f us); ratio %.3f\n", bcpu, buser, bare, bper, buser / bare * 1e6, per / bper
+        printf "       program CPU %.2f s (user %.2f s) = %.3f us per datagram consumed (user %.3f us, %.1f%%); %d datagrams sent in answer; peak memory %d kB\n", cpu, user, per, uper, 100 * uper / per, answers, peak
+        printf "       floor (bare receiver) CPU %.2f s (user %.2f s) for %d datagrams = %.3f us per datagram (user %.3f us, %.1f%%); %d datagrams sent in answer\n", bcpu, buser, bare, bper, buper, 100 * buper / bper, banswers
+        printf "       program / floor: %.3f (user %.3f us over the floor'"'"'s, system %.3f us)\n", per / bper, uper - buper, (per - uper) - (bper - buper)
         printf "       storing the evolution (and breeding the next generation): %d of %d generations seen, %.3f s = %.3f%% of the run\n", npauses, gens, pauses, 100 * pauses / wall
-        printf "R %f %f %f %f %f\n", wall, per, bper, per / bper, 100 * pauses / wall > "/dev/stderr"
+        printf "R %f %f %f %f %f %f %f\n", wall, per, bper, per / bper, 100 * pauses / wall, uper, buper > "/dev/stderr"
     }' 2>>"$results"
     rm -rf "$work"
 done
@@ -142,7 +158,7 @@ done
 measured=$(grep -c '^R' "$results" || true)
 if ((measured > 1)); then
     median() { grep '^R' "$results" | awk -v c="$1" '{ print $c }' | sort -g | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
-    printf "median of %d runs: wall %.1f s, program %.3f us per datagram, bare receiver %.3f us, ratio %.3f, storing %.3f%% of the run\n" \
-        "$measured" "$(median 2)" "$(median 3)" "$(median 4)" "$(median 5)" "$(median 6)"
+    printf "median of %d runs: wall %.1f s, program %.3f us per datagram (user %.3f us), floor %.3f us (user %.3f us), program / floor %.3f, storing %.3f%% of the run\n" \
+        "$measured" "$(median 2)" "$(median 3)" "$(median 7)" "$(median 4)" "$(median 8)" "$(median 5)" "$(median 6)"
 fi
 rm -f "$results"

@@ -24,7 +24,9 @@ void usage(std::FILE* out) {
              "  --datagrams N         end after sending N datagrams (default: no end)\n"
              "  --source ADDRESS      local address to send from (default 127.0.0.1)\n"
              "  --mirror-port PORT    also send a copy of every datagram to this local port\n"
-             "                        (held to the same pace as the program's)\n"
+             "                        (held to the same pace as the program's), telling the\n"
+             "                        sizes of the datagrams the program sent since the copy\n"
+             "                        before (for the benchmark's bare receiver)\n"
              "  --trace FILE          log every datagram received from the program\n"
              "  --pause-log FILE      log each wait of 1 ms or more for the program (start and\n"
              "                        end, seconds of the system clock)\n"
@@ -109,6 +111,12 @@ int main(int argc, char** argv) {
                      r.placements, r.ignored, r.bad, r.paced_waits,
                      r.queue_seen ? "" : " (its receive queue was never seen)", r.to_program,
                      r.stalls, r.stall_seconds);
+        if (options.mirror_port != 0) {
+            std::fprintf(stderr,
+                         "velmora-standin: %ld datagrams from the program told to the mirror's "
+                         "receiver, %ld not told\n",
+                         r.mirrored_answers, r.unmirrored_answers);
+        }
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "velmora-standin: %s\n", e.what());

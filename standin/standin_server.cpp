@@ -1,15 +1,19 @@
 #include "standin/standin_server.hpp"
 
 #include "standin/flight_model.hpp"
+#include "standin/mirror_copy.hpp"
 #include "standin/model_link.hpp"
 #include "standin/receive_queue.hpp"
 
+#include <algorithm>
 #include <array>
 #include <asio.hpp>
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 
 #if !defined(_WIN32)
@@ -81,6 +85,11 @@ public:
                   static_cast<unsigned short>(options.mirror_port)),
           probe_(options.program_port), mirror_probe_(options.mirror_port) {
         receiver_.non_blocking(true);
+        if (options.mirror_port != 0) {
+            mirror_socket_.emplace(
+                context_, asio::ip::udp::endpoint(asio::ip::make_address_v4("127.0.0.1"), 0));
+            mirror_socket_->non_blocking(true);
+        }
         if (!options.pause_log_path.empty()) {
             pause_log_ = std::fopen(options.pause_log_path.c_str(), "w");
             if (pause_log_ == nullptr) {
@@ -222,6 +231,9 @@ private:
                 return;
             }
             const auto datagram = std::span<const Byte>(input_.data(), length);
+            if (mirror_socket_) {
+                note_answer(length);
+            }
             const InputOutcome outcome = apply_program_datagram(model_, datagram);
             switch (outcome) {
             case InputOutcome::key:
@@ -266,10 +278,37 @@ private:
         const std::size_t length = encode_model_datagram(model_, output_);
         asio::error_code error;
         sender_.send_to(asio::buffer(output_.data(), length), program_, 0, error);
-        if (options_.mirror_port != 0) {
-            sender_.send_to(asio::buffer(output_.data(), length), mirror_, 0, error);
+        if (mirror_socket_) {
+            send_mirror_copy(length);
         }
         ++report_.sent; // a datagram the program misses is lost, as with the real simulator
+    }
+
+    // A datagram from the program, for the next copy to tell the bare receiver of.
+    void note_answer(std::size_t length) {
+        if (answer_count_ == answers_.size()) {
+            ++report_.unmirrored_answers;
+            return;
+        }
+        answers_[answer_count_++] =
+            static_cast<std::uint16_t>(std::min<std::size_t>(length, 65535));
+    }
+
+    // The copy of the datagram just sent, for the bare receiver; what the bare receiver sent back
+    // since the copy before is read first, as the program's datagrams are.
+    void send_mirror_copy(std::size_t length) {
+        asio::error_code error;
+        while (!error) {
+            mirror_socket_->receive(asio::buffer(input_), 0, error);
+        }
+        std::copy_n(output_.begin(), length, mirror_copy_.begin());
+        const std::size_t told =
+            write_mirrored_answers(std::span<Byte>(mirror_copy_.data(), length),
+                                   std::span<const std::uint16_t>(answers_.data(), answer_count_));
+        report_.mirrored_answers += static_cast<long>(told);
+        report_.unmirrored_answers += static_cast<long>(answer_count_ - told);
+        answer_count_ = 0;
+        mirror_socket_->send_to(asio::buffer(mirror_copy_.data(), length), mirror_, 0, error);
     }
 
     StandinOptions options_;
@@ -281,6 +320,10 @@ private:
     asio::ip::udp::endpoint mirror_;
     ReceiveQueueProbe probe_;
     ReceiveQueueProbe mirror_probe_;
+    std::optional<asio::ip::udp::socket> mirror_socket_;
+    std::array<std::uint16_t, max_mirrored_answers> answers_{}; // since the last copy
+    std::size_t answer_count_ = 0;
+    std::array<Byte, max_received_datagram_size> mirror_copy_{};
     std::array<Byte, 2048> input_{};
     std::array<Byte, max_received_datagram_size> output_{};
     std::FILE* trace_ = nullptr;
