@@ -78,7 +78,7 @@ public:
 };
 
 void BM_ControlStep(benchmark::State& bench) {
-    GeneticAutomatedObject individual(std::make_shared<GeneticAuto>(run_automaton()),
+    GeneticAutomatedObject individual(std::make_unique<GeneticAuto>(run_automaton()),
                                       std::make_shared<IdleComputer>());
     individual.reset();
     for (auto _ : bench) {

@@ -98,7 +98,7 @@ void ReferencePilot::act(XPlaneBroker& b, XplaneCo& aircraft, float elapsed) {
         next(5);
         break;
     case level_off:
-        if (std::abs(b.data[111][3] - 9.0f) < 0.5f) {
+        if (std::abs(b.data[111][3] - mode_value(VerticalMode::altitude_hold)) < 0.5f) {
             next(21);
         }
         break;

@@ -4,68 +4,56 @@
 
 namespace velmora {
 
-AutomatedObject::AutomatedObject(std::shared_ptr<Auto> controller,
-                                 std::shared_ptr<ControlObject> computer)
-    : controller_(std::move(controller)), computer_(std::move(computer)) {}
-
-void AutomatedObject::reset() {
+template <class Controller, class Computer>
+void BasicAutomatedObject<Controller, Computer>::reset() {
     controller_->reset();
     computer_->reset();
 }
 
-void AutomatedObject::control_step() {
+template <class Controller, class Computer>
+void BasicAutomatedObject<Controller, Computer>::control_step() {
     const BitVector input = computer_->input_vector();
     controller_->step(input);
     computer_->apply_actions(*controller_->actions());
     computer_->simulate_step();
 }
 
-GeneticAutomatedObject::GeneticAutomatedObject(std::shared_ptr<GeneticAuto> controller,
+template class BasicAutomatedObject<Auto, ControlObject>;
+template class BasicAutomatedObject<GeneticAuto, GeneticControlObject>;
+
+GeneticAutomatedObject::GeneticAutomatedObject(std::unique_ptr<GeneticAuto> controller,
                                                std::shared_ptr<GeneticControlObject> computer)
-    : AutomatedObject(std::move(controller), std::move(computer)) {
+    : BasicAutomatedObject(std::move(controller), std::move(computer)) {
     reset_fitness();
 }
 
-std::shared_ptr<GeneticAuto> GeneticAutomatedObject::controller() const {
-    return std::static_pointer_cast<GeneticAuto>(controller_);
-}
-
-std::shared_ptr<GeneticControlObject> GeneticAutomatedObject::computer() const {
-    return std::static_pointer_cast<GeneticControlObject>(computer_);
-}
-
 void GeneticAutomatedObject::randomize() {
-    genetic_controller().randomize();
+    controller_->randomize();
 }
 
-std::shared_ptr<Individual> GeneticAutomatedObject::mutate() const {
-    return std::make_shared<GeneticAutomatedObject>(genetic_controller().mutate(), computer());
+std::unique_ptr<Individual> GeneticAutomatedObject::mutate() const {
+    return std::make_unique<GeneticAutomatedObject>(controller_->mutate(), computer_);
 }
 
-Array<std::shared_ptr<Individual>>
-GeneticAutomatedObject::crossover(const Individual& other) const {
+Children<Individual> GeneticAutomatedObject::crossover(const Individual& other) const {
     const auto& second = dynamic_cast<const GeneticAutomatedObject&>(other);
-    Array<std::shared_ptr<GeneticAuto>> kids =
-        genetic_controller().crossover(second.genetic_controller());
-    Array<std::shared_ptr<Individual>> result(1, 2);
-    for (int k = 1; k <= 2; ++k) {
-        result[k] = std::make_shared<GeneticAutomatedObject>(std::move(kids[k]), computer());
-    }
-    return result;
+    Children<GeneticAuto> kids = controller_->crossover(*second.controller_);
+    return {std::make_unique<GeneticAutomatedObject>(std::move(kids.first), computer_),
+            std::make_unique<GeneticAutomatedObject>(std::move(kids.second), computer_)};
 }
 
-std::shared_ptr<Individual> GeneticAutomatedObject::copy_individual() const {
-    return std::make_shared<GeneticAutomatedObject>(
-        std::make_shared<GeneticAuto>(genetic_controller()), computer());
+std::unique_ptr<Individual> GeneticAutomatedObject::copy_individual() const {
+    return std::make_unique<GeneticAutomatedObject>(std::make_unique<GeneticAuto>(*controller_),
+                                                    computer_);
 }
 
 void GeneticAutomatedObject::prepare_evaluation() {
-    genetic_computer().make();
+    computer_->make();
 }
 
 void GeneticAutomatedObject::evaluate() {
     reset();
-    GeneticControlObject& target = genetic_computer();
+    GeneticControlObject& target = *computer_;
     while (!target.is_timed_out()) {
         control_step();
     }

@@ -205,12 +205,12 @@ struct StorageAccess {
         }
     }
 
-    static std::shared_ptr<GeneticState> load_state(StoreReader& in, StateShape& shape) {
+    static std::unique_ptr<GeneticState> load_state(StoreReader& in, StateShape& shape) {
         const std::uint8_t code = in.u8();
         StateShape found;
         found.code = code;
         if (code == reduced_table_state_code) {
-            auto state = std::make_shared<GeneticReducedTableState>();
+            auto state = std::make_unique<GeneticReducedTableState>();
             state->predicate_count_ =
                 in.i32_in(0, FullTable::max_width, "the predicate count of a state");
             state->significant_predicates_ = load_bit_vector(
@@ -232,7 +232,7 @@ struct StorageAccess {
             return state;
         }
         if (code == full_table_state_code) {
-            auto state = std::make_shared<GeneticFullTableState>();
+            auto state = std::make_unique<GeneticFullTableState>();
             state->table_ = load_full_table(in);
             found.predicate_count = state->table_.predicate_count;
             found.significant_predicate_count = state->table_.predicate_count;
@@ -264,8 +264,8 @@ struct StorageAccess {
         }
     }
 
-    static std::shared_ptr<GeneticAuto> load_genetic_auto(StoreReader& in, StateShape& shape) {
-        auto automaton = std::make_shared<GeneticAuto>();
+    static std::unique_ptr<GeneticAuto> load_genetic_auto(StoreReader& in, StateShape& shape) {
+        auto automaton = std::make_unique<GeneticAuto>();
         std::optional<BitVector> actions;
         if (in.boolean()) {
             // Its bounds are checked against the action count once the states are known.
@@ -286,7 +286,7 @@ struct StorageAccess {
             in.fail("the current state " + std::to_string(current_state) + " is outside 1.." +
                     std::to_string(n) + ".");
         }
-        automaton->states_ = Array<std::shared_ptr<State>>(1, n);
+        automaton->states_ = Array<OwnedState<GeneticState>>(1, n);
         for (int k = 1; k <= n; ++k) {
             automaton->states_[k] = load_state(in, shape);
         }
@@ -439,8 +439,8 @@ struct StorageAccess {
         return number;
     }
 
-    static std::shared_ptr<Evolution> decode(StoreReader& in) {
-        auto evolution = std::make_shared<Evolution>();
+    static std::unique_ptr<Evolution> decode(StoreReader& in) {
+        auto evolution = std::make_unique<Evolution>();
         evolution->population_size_ = in.i32_in(1, max_stored_population, "the population size");
         evolution->survivers_part_ = in.f32();
         const float part = evolution->survivers_part_;
@@ -522,7 +522,7 @@ struct StorageAccess {
             if (static_cast<std::uint64_t>(slots) > in.bytes_left() / reference_bytes) {
                 in.fail("the cached generation does not fit in the data left.");
             }
-            auto cache = std::make_shared<Population>(lower, upper);
+            auto cache = std::make_unique<Population>(lower, upper);
             for (int i = lower; i <= upper; ++i) {
                 (*cache)[i] = individuals[load_reference(in, count, used, "a slot")];
             }
@@ -547,7 +547,7 @@ struct StorageAccess {
         return evolution;
     }
 
-    static std::shared_ptr<GeneticAuto> decode_auto(StoreReader& in) {
+    static std::unique_ptr<GeneticAuto> decode_auto(StoreReader& in) {
         StateShape shape;
         auto automaton = load_genetic_auto(in, shape);
         in.expect_end();
@@ -590,7 +590,7 @@ std::string encode_evolution(const Evolution& evolution) {
     return StorageAccess::encode(evolution);
 }
 
-std::shared_ptr<Evolution> decode_evolution(std::string_view payload,
+std::unique_ptr<Evolution> decode_evolution(std::string_view payload,
                                             const std::string& file_name) {
     StoreReader in(payload, file_name);
     return StorageAccess::decode(in);
@@ -600,7 +600,7 @@ std::string encode_genetic_auto(const GeneticAuto& automaton) {
     return StorageAccess::encode_auto(automaton);
 }
 
-std::shared_ptr<GeneticAuto> decode_genetic_auto(std::string_view payload,
+std::unique_ptr<GeneticAuto> decode_genetic_auto(std::string_view payload,
                                                  const std::string& file_name) {
     StoreReader in(payload, file_name);
     return StorageAccess::decode_auto(in);
@@ -616,7 +616,7 @@ void store_genetic_auto(const GeneticAuto& automaton, const std::string& file_na
                          wrap_in_envelope(genetic_auto_class_name, encode_genetic_auto(automaton)));
 }
 
-std::shared_ptr<Evolution> retrieve_evolution(const std::string& file_name) {
+std::unique_ptr<Evolution> retrieve_evolution(const std::string& file_name) {
     const StoredFile file = read_stored_file(file_name, evolution_class_name);
     if (file.status != StoredFileStatus::found) {
         return nullptr;
@@ -624,7 +624,7 @@ std::shared_ptr<Evolution> retrieve_evolution(const std::string& file_name) {
     return decode_evolution(file.payload, file_name);
 }
 
-std::shared_ptr<GeneticAuto> retrieve_genetic_auto(const std::string& file_name) {
+std::unique_ptr<GeneticAuto> retrieve_genetic_auto(const std::string& file_name) {
     const StoredFile file = read_stored_file(file_name, genetic_auto_class_name);
     if (file.status != StoredFileStatus::found) {
         return nullptr;

@@ -43,9 +43,9 @@ inline constexpr std::int32_t max_stored_competition = 1 << 16;
 // The payload of an evolution or an automaton, and its decoding (any fault is a failure that
 // names file_name).
 std::string encode_evolution(const Evolution& evolution);
-std::shared_ptr<Evolution> decode_evolution(std::string_view payload, const std::string& file_name);
+std::unique_ptr<Evolution> decode_evolution(std::string_view payload, const std::string& file_name);
 std::string encode_genetic_auto(const GeneticAuto& automaton);
-std::shared_ptr<GeneticAuto> decode_genetic_auto(std::string_view payload,
+std::unique_ptr<GeneticAuto> decode_genetic_auto(std::string_view payload,
                                                  const std::string& file_name);
 
 // Writes the whole file, replacing it as a whole (see write_file_replacing).
@@ -54,8 +54,8 @@ void store_genetic_auto(const GeneticAuto& automaton, const std::string& file_na
 
 // Reads the file back: null when it does not exist, cannot be read or holds an object of
 // another class; a failure naming the file when it can be read but not decoded.
-std::shared_ptr<Evolution> retrieve_evolution(const std::string& file_name);
-std::shared_ptr<GeneticAuto> retrieve_genetic_auto(const std::string& file_name);
+std::unique_ptr<Evolution> retrieve_evolution(const std::string& file_name);
+std::unique_ptr<GeneticAuto> retrieve_genetic_auto(const std::string& file_name);
 
 // Classes of controlled objects that the storage knows. The aircraft object is known from the
 // start; another class of controlled object (a test double, say) is made known once with

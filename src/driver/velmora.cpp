@@ -42,17 +42,17 @@ Velmora::Velmora() {
     const GeneticReducedTableState prototype_state(aircraft->predicate_count(),
                                                    aircraft->action_count(), state_count,
                                                    significant_predicate_count);
-    auto prototype_automaton = std::make_shared<GeneticAuto>(prototype_state);
-    auto prototype = std::make_shared<GeneticAutomatedObject>(prototype_automaton, aircraft);
+    auto prototype = std::make_shared<GeneticAutomatedObject>(
+        std::make_unique<GeneticAuto>(prototype_state), aircraft);
     // 5. The evolution.
-    auto evolution = std::make_shared<Evolution>(prototype);
+    auto evolution = std::make_unique<Evolution>(prototype);
     evolution->set_population_size(population_size);
     evolution->set_survivers_part(survivers_part);
     // 6.
     print_line(heading);
     // 7. Resume. A file that does not exist, cannot be read or holds another class gives
     // nothing, and the new evolution starts; one that cannot be decoded is a failure.
-    if (std::shared_ptr<Evolution> stored = retrieve_evolution(population_file)) {
+    if (std::unique_ptr<Evolution> stored = retrieve_evolution(population_file)) {
         evolution = std::move(stored);
         // The stored individuals share the aircraft object stored with them: that one, with its
         // span, is the run's from here on. The one made above served the first flight reset.
