@@ -347,10 +347,10 @@ TEST(ReducedCrossover, BothChildrenAreRebuiltRowByRowFromBothParents) {
          within(0.51f, 0.74f), within(0.0f, 0.5f), within(0.25f, 1.0f),   // 4-6: child 1, row 2
          within(0.26f, 0.74f), within(0.5f, 1.0f), within(0.0f, 0.25f),   // 7-9: child 2, row 1
          within(0.26f, 0.74f), within(0.0f, 0.5f), within(0.0f, 0.75f)}); // 10-12: child 2, row 2
-    Array<std::shared_ptr<GeneticState>> kids;
+    Children<GeneticState> kids;
     EXPECT_EQ(draws_during([&] { kids = a.crossover(b); }), 1 + 2 * 2 * 3);
-    const GeneticReducedTableState& child1 = reduced(kids[1]);
-    const GeneticReducedTableState& child2 = reduced(kids[2]);
+    const GeneticReducedTableState& child1 = reduced(kids.first);
+    const GeneticReducedTableState& child2 = reduced(kids.second);
     EXPECT_EQ(significant(child1), (Ints{3}));
     EXPECT_EQ(items(child1.transition_function()), (Ints{4, 2}));
     EXPECT_EQ(rows(child1.output_function()), (std::vector<std::string>{"01", "10"}));
