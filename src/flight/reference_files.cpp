@@ -46,7 +46,8 @@ bool is_digit(int c) {
 }
 
 #ifdef _WIN32
-// Opening never waits on Windows; the file is read as text, as the C library's "r" does.
+// Windows opens a device or a pipe without waiting on it. The file is read as text, as the C
+// library's "r" reads it.
 int open_for_reading(const char* path) {
     return _open(path, _O_RDONLY | _O_TEXT);
 }
@@ -121,11 +122,12 @@ void close_file(int descriptor) {
 // significant digits, whether a nonzero digit follows them, and its power of ten, so that a
 // numeral of any length takes the same small space.
 //
-// Every float, and every midpoint between two neighbouring floats (the points where rounding
-// changes), has at most 113 significant decimal digits: the finest is an odd multiple of 2^-150
-// below 2^-125, that is below 2^25 * 5^150 / 10^150, and 2^25 * 5^150 < 10^113. Truncated to
-// kept_digits >= 113 digits with a final nonzero digit standing for those dropped, a numeral
-// stays strictly between the same two such points as the whole numeral, so it rounds alike.
+// Every float, and every midpoint between two neighbouring floats (where rounding changes), is
+// m * 2^e with m < 2^25 and e >= -150, so its decimal digits are those of m * 5^-e or of an
+// integer below 2^129: at most 113 significant digits, as 2^25 * 5^150 < 10^113. Cut to
+// kept_digits >= 113 digits, with one nonzero digit more standing for any nonzero digits
+// dropped, a numeral stays strictly between the same two such points as the whole numeral, and
+// so rounds alike.
 class DecimalNumeral {
 public:
     void integer_digit(int c) {
@@ -155,7 +157,7 @@ public:
         // The value is 0.DIGITS times ten to the power.
         const std::int64_t power = scale_ + exponent_sign_ * exponent_;
         if (power > 40) {
-            return std::nullopt; // at least 10^39
+            return std::nullopt; // at least 10^40
         }
         if (power < -50) {
             return zero; // below 10^-50, less than half the least float

@@ -210,6 +210,9 @@ TEST_F(ReferenceFiles, LongNumeralsRoundAsWhole) {
     const std::string tie_above_one = "1.000000059604644775390625";
     const std::string least_tie = "7.0064923216240853546186479164495806564013097093825788587853"
                                   "4141944895541342930300743319094181060791015625e-46";
+    // The midpoint of the most significant digits: between 2^-125 and the float below it.
+    const std::string longest_tie = "2.3509886315796517996966195282580121911415245495310779491917"
+                                    "148247034203244199002114100949256680905818939208984375";
     struct Case {
         const char* name;
         std::string text;
@@ -230,6 +233,9 @@ TEST_F(ReferenceFiles, LongNumeralsRoundAsWhole) {
          "944895541342930300743319094181060791015625" +
              zeros + "1e-46",
          0x1p-149f},
+        {"tie of 113 digits", longest_tie + "e-38", 0x1p-125f},
+        {"below it", longest_tie.substr(0, longest_tie.size() - 1) + "4" + zeros + "9e-38",
+         0x1.fffffep-126f},
         {"below the overflow", "340282356779733661637539395458142568447." + zeros + "9",
          std::numeric_limits<float>::max()},
         {"tiny", "1e-" + std::string(30, '9'), 0.0f},
