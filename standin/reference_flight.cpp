@@ -9,7 +9,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -213,34 +212,10 @@ int current_second(float time, float origin) {
     return static_cast<int>(std::ceil(time - origin));
 }
 
-int temporary_files = 0;
-
 // Reads a table from the text of its file, through the program's own reader.
 template <class Read>
 auto read_text(const std::string& text, const char* name, Read&& read) {
-    std::FILE* file = std::tmpfile();
-    std::filesystem::path named;
-    if (file == nullptr) {
-        // Some systems keep tmpfile's files where a user cannot write; use the temporary folder.
-        named = std::filesystem::temp_directory_path() /
-                ("velmora-reference-" + std::to_string(++temporary_files) + "-" + name);
-        file = std::fopen(named.string().c_str(), "w+b");
-        if (file == nullptr) {
-            throw Failure(operating_system_error, "cannot make a temporary file");
-        }
-    }
-    std::fwrite(text.data(), 1, text.size(), file);
-    std::rewind(file);
-    struct Remove {
-        std::filesystem::path path;
-        ~Remove() {
-            if (!path.empty()) {
-                std::error_code ignored;
-                std::filesystem::remove(path, ignored);
-            }
-        }
-    } remove{named};
-    ReferenceFile reader(file, name);
+    ReferenceFile reader(text, name);
     return read(reader);
 }
 

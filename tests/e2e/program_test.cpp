@@ -16,14 +16,18 @@
 #include <asio/error.hpp>
 #include <asio/io_context.hpp>
 #include <asio/ip/udp.hpp>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <system_error>
+#include <vector>
 
 namespace velmora {
 namespace {
@@ -248,6 +252,64 @@ TEST(SecondCopy, FailsOnTheTakenPortHavingSentNothing) {
                                 std::to_string(XPlaneBroker::shared_port) + ": " +
                                 in_use.message() + "\n");
     EXPECT_EQ(simulator.available(), 0u) << "a datagram reached the simulator's port";
+}
+
+// A "chk.txt" that is not a regular file, or whose reading fails, ends the run at its first use
+// with the reason, where it could otherwise hang or read as a file of zeros.
+TEST_F(Program, AnUnreadableCheckFileEndsTheRunNamingIt) {
+    struct Case {
+        const char* name;
+        void (*make)(const std::string& path);
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"folder", [](const std::string& path) { std::filesystem::create_directory(path); },
+         std::strerror(EISDIR)},
+        {"FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+         "not a regular file"},
+        // A regular file whose first read fails: the program's own memory at offset 0.
+        {"read error",
+         [](const std::string& path) { std::filesystem::create_symlink("/proc/self/mem", path); },
+         std::strerror(EIO)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder own;
+        write_reference_files(own, "1e30");
+        std::filesystem::remove(own.file("chk.txt"));
+        c.make(own.file("chk.txt"));
+        ProgramRun run(VELMORA_PROGRAM, own.path());
+        EXPECT_EQ(run.wait_for_exit(60s), 1);
+        EXPECT_EQ(run.errors(),
+                  "Operating system error. Cannot read file \"chk.txt\": " + c.reason + "\n");
+        EXPECT_EQ(spans_of(run.output()).size(), 0U) << run.output();
+    }
+}
+
+// A real that no finite single-precision value holds is a malformed number, not infinity.
+TEST_F(Program, ARealBeyondSinglePrecisionEndsTheRunAtItsPlace) {
+    {
+        ScratchFolder own;
+        write_reference_files(own, "1e30");
+        std::string route = "0 0 1e39 0 0 0 1\n";
+        for (int s = 2; s <= 300; ++s) {
+            route += "0 0 0 0 0 0 1\n";
+        }
+        write_whole_file(own.file("route.txt"), route);
+        ProgramRun run(VELMORA_PROGRAM, own.path());
+        EXPECT_EQ(run.wait_for_exit(60s), 1);
+        EXPECT_EQ(run.errors(), "Runtime I/O error. route.txt: line 1, column 5: beyond the range "
+                                "of single precision.\n");
+    }
+    // best_fit.txt is read after the first generation, before anything is stored.
+    ScratchFolder own;
+    write_reference_files(own, "1e39");
+    ProgramRun run(VELMORA_PROGRAM, own.path());
+    EXPECT_EQ(run.wait_for_exit(120s), 1);
+    EXPECT_EQ(run.errors(), "Runtime I/O error. best_fit.txt: line 1, column 1: beyond the range "
+                            "of single precision.\n");
+    EXPECT_EQ(spans_of(run.output()), std::vector<int>{10}) << run.output();
+    EXPECT_FALSE(std::filesystem::exists(own.file("population")));
 }
 
 } // namespace
