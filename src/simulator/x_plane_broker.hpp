@@ -194,8 +194,7 @@ private:
     std::string ip_;
     int port_;
     std::unique_ptr<DatagramLink> link_;
-    // The receive buffer of a link that has none of its own: the datagram from byte 0, zeros
-    // after its end.
+    // The receive buffer: the latest datagram from byte 0, zeros after its end.
     std::array<Byte, max_received_datagram_size> packet_{};
     const ReferenceRoute* route_ = nullptr;
     const CheckTable* checks_ = nullptr;
