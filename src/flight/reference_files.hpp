@@ -107,8 +107,6 @@ public:
     int columns() const noexcept { return columns_; }
     int item(int row, int column) const { return cells_[offset(row, column)]; }
     void put(int value, int row, int column) { cells_[offset(row, column)] = value; }
-    // The cells of row (1..rows), columns 1..columns() from the first.
-    const int* row_cells(int row) const { return &cells_[offset(row, 1)]; }
 
 private:
     std::size_t offset(int row, int column) const {

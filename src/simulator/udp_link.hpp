@@ -36,18 +36,12 @@ public:
     // other sender is dropped whatever its length, like every datagram from another sender, so
     // that no other program on the machine can end a run.
     std::size_t receive(std::span<Byte, max_received_datagram_size> buffer) override;
-    // Hands over the link's own receive buffer, which the datagram already fills from byte 0.
-    std::span<const Byte, max_received_datagram_size>
-    receive_padded(std::span<Byte, max_received_datagram_size> spare) override;
 
     // The local port on which the link receives; makes and binds the receive socket if it does
     // not exist yet.
     int receive_port();
 
 private:
-    // Waits for the next datagram from the simulator into the link's buffer; its length.
-    std::size_t receive_from_simulator();
-
     struct Sockets;
     std::unique_ptr<Sockets> sockets_;
 };

@@ -52,5 +52,27 @@ TEST(BrokerOverUdp, AShortDatagramWritesZerosIntoSetZero) {
     }
 }
 
+TEST(BrokerOverUdp, AShortDatagramAfterALongerOneReadsAsZerosPastItsEnd) {
+    auto owned = std::make_unique<UdpLink>(0, "127.0.0.1", 9);
+    UdpLink& link = *owned;
+    XPlaneBroker broker(0, "127.0.0.1", std::move(owned));
+    ReferenceRoute route(1, reference_seconds);
+    CheckTable checks(reference_seconds, check_columns);
+    broker.use_reference_tables(&route, &checks);
+    PlainSocket simulator;
+    simulator.send_to_port(link.receive_port(), records_datagram(19));
+    broker.update();
+    broker.data[0][1] = 5.0f;
+    simulator.send_to_port(link.receive_port(), records_datagram(1));
+    broker.update();
+    EXPECT_EQ(broker.data[1][1], 1.0f);
+    for (int s = 2; s <= 19; ++s) {
+        EXPECT_EQ(broker.data[s][8], static_cast<float>(s)) << "set " << s;
+    }
+    for (int k = 1; k <= 8; ++k) {
+        EXPECT_EQ(broker.data[0][k], 0.0f) << "field " << k;
+    }
+}
+
 } // namespace
 } // namespace velmora
