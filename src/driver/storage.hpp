@@ -52,8 +52,9 @@ std::unique_ptr<GeneticAuto> decode_genetic_auto(std::string_view payload,
 void store_evolution(const Evolution& evolution, const std::string& file_name);
 void store_genetic_auto(const GeneticAuto& automaton, const std::string& file_name);
 
-// Reads the file back: null when it does not exist, cannot be read or holds an object of
-// another class; a failure naming the file when it can be read but not decoded.
+// Reads the file back: null when it does not exist or holds an object of another class; a
+// failure naming the file when it exists but cannot be read ("Operating system error.") or
+// cannot be decoded ("Runtime I/O error.").
 std::unique_ptr<Evolution> retrieve_evolution(const std::string& file_name);
 std::unique_ptr<GeneticAuto> retrieve_genetic_auto(const std::string& file_name);
 

@@ -5,15 +5,15 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
 #include <utility>
-
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
 #else
-#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -75,6 +75,94 @@ std::string error_text(int error_number) {
     return std::strerror(error_number);
 }
 
+[[noreturn]] void fail_reading(const std::string& name, const std::string& reason) {
+    throw Failure(operating_system_error, "Cannot read file \"" + name + "\": " + reason);
+}
+
+constexpr const char* folder_reason = "it is a folder";
+constexpr const char* not_regular_reason = "it is not a regular file";
+
+// Opens name for reading if it is a regular file; null when nothing of that name exists. A name
+// that exists but cannot be read is a failure naming it. Nothing but a regular file is ever
+// opened, so the open cannot block (a FIFO's would) and a device is never touched.
+std::FILE* open_regular_file(const std::string& name) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status status = fs::status(name, ec);
+    if (status.type() == fs::file_type::not_found) {
+        return nullptr;
+    }
+    if (ec) {
+        fail_reading(name, ec.message());
+    }
+    if (status.type() != fs::file_type::regular) {
+        fail_reading(name, status.type() == fs::file_type::directory ? folder_reason
+                                                                     : not_regular_reason);
+    }
+#ifdef _WIN32
+    std::FILE* file = std::fopen(name.c_str(), "rb");
+    if (file == nullptr) {
+        if (errno == ENOENT) {
+            return nullptr;
+        }
+        fail_reading(name, error_text(errno));
+    }
+    return file;
+#else
+    // Without blocking, should another file have taken the name since the test above; what was
+    // opened is tested again.
+    const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) {
+            return nullptr;
+        }
+        fail_reading(name, error_text(errno));
+    }
+    struct stat opened {};
+    std::string problem;
+    if (::fstat(fd, &opened) != 0) {
+        problem = error_text(errno);
+    } else if (!S_ISREG(opened.st_mode)) {
+        problem = S_ISDIR(opened.st_mode) ? folder_reason : not_regular_reason;
+    }
+    std::FILE* file = problem.empty() ? ::fdopen(fd, "rb") : nullptr;
+    if (file == nullptr) {
+        if (problem.empty()) {
+            problem = error_text(errno);
+        }
+        ::close(fd);
+        fail_reading(name, problem);
+    }
+    return file;
+#endif
+}
+
+// The content of an open stored file, read to its end, or, for a file that cannot be a stored
+// file, enough of it to tell: of a file of another program its first bytes only, of any other
+// at most one byte more than the largest sound file. A read error is a failure naming the file.
+std::string read_content(std::FILE* file, const std::string& name) {
+    std::string content;
+    std::array<char, 65536> buffer;
+    const std::size_t head = std::fread(buffer.data(), 1, magic.size(), file);
+    content.append(buffer.data(), head);
+    const bool foreign =
+        head == magic.size() && std::memcmp(buffer.data(), magic.data(), head) != 0;
+    while (!foreign && head == magic.size() && content.size() <= max_file_length) {
+        const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file);
+        content.append(buffer.data(), got);
+        if (got < buffer.size()) {
+            break;
+        }
+    }
+    if (std::ferror(file) != 0) {
+        const int error_number = errno;
+        std::fclose(file);
+        fail_reading(name, "reading failed: " + error_text(error_number));
+    }
+    std::fclose(file);
+    return content;
+}
+
 } // namespace
 
 std::uint32_t crc32(const void* data, std::size_t size, std::uint32_t crc) noexcept {
@@ -107,6 +195,9 @@ std::string wrap_in_envelope(std::string_view class_name, std::string_view paylo
 }
 
 Unwrapped unwrap_envelope(std::string_view content, const std::string& file_name) {
+    if (content.empty()) {
+        fail_decoding(file_name, "the file is empty.");
+    }
     if (content.size() < magic.size() ||
         std::memcmp(content.data(), magic.data(), magic.size()) != 0) {
         fail_decoding(file_name, "it is not a file of stored objects of this program.");
@@ -155,50 +246,14 @@ Unwrapped unwrap_envelope(std::string_view content, const std::string& file_name
 }
 
 StoredFile read_stored_file(const std::string& name, std::string_view expected_class) {
-    namespace fs = std::filesystem;
     StoredFile result;
-    std::error_code ec;
-    const fs::file_status status = fs::status(name, ec);
-    if (status.type() == fs::file_type::not_found) {
+    std::FILE* file = open_regular_file(name);
+    if (file == nullptr) {
         result.status = StoredFileStatus::missing;
         return result;
     }
-    if (ec || status.type() != fs::file_type::regular) {
-        result.status = StoredFileStatus::unreadable;
-        return result;
-    }
-    std::FILE* file = std::fopen(name.c_str(), "rb");
-    if (file == nullptr) {
-        result.status = errno == ENOENT ? StoredFileStatus::missing : StoredFileStatus::unreadable;
-        return result;
-    }
-    // A file of another program is recognised by its first bytes, without reading the rest;
-    // of any other file at most one byte more than the largest sound file is read.
-    std::string content;
-    std::array<char, 65536> buffer;
-    bool too_large = false;
-    const std::size_t head = std::fread(buffer.data(), 1, magic.size(), file);
-    content.append(buffer.data(), head);
-    const bool foreign =
-        head == magic.size() && std::memcmp(buffer.data(), magic.data(), head) != 0;
-    while (!foreign && head == magic.size()) {
-        const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file);
-        content.append(buffer.data(), got);
-        if (content.size() > max_file_length) {
-            too_large = true;
-            break;
-        }
-        if (got < buffer.size()) {
-            break;
-        }
-    }
-    const bool read_error = std::ferror(file) != 0;
-    std::fclose(file);
-    if (read_error) {
-        result.status = StoredFileStatus::unreadable;
-        return result;
-    }
-    if (too_large) {
+    const std::string content = read_content(file, name);
+    if (content.size() > max_file_length) {
         fail_decoding(name, "the file is larger than any stored object.");
     }
     Unwrapped unwrapped = unwrap_envelope(content, name);
@@ -214,9 +269,30 @@ StoredFile read_stored_file(const std::string& name, std::string_view expected_c
 
 FileReplacement::FileReplacement(std::string name)
     : name_(std::move(name)), temporary_name_(name_ + ".tmp") {
-    file_ = std::fopen(temporary_name_.c_str(), "wb");
+    // Whatever stands at the temporary name (a file left by a write that never ended, or a link
+    // to some other file) is removed, never written through: the temporary file is always a new
+    // one, made here, so nothing but the program's own files is ever written.
+    std::remove(temporary_name_.c_str());
+#ifdef _WIN32
+    // _O_EXCL opens with CREATE_NEW, which fails on any existing name, links included.
+    const int fd = ::_open(temporary_name_.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
+                           _S_IREAD | _S_IWRITE);
+    file_ = fd >= 0 ? ::_fdopen(fd, "wb") : nullptr;
+#else
+    const int fd =
+        ::open(temporary_name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    file_ = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+#endif
     if (file_ == nullptr) {
-        fail("cannot create its temporary file \"" + temporary_name_ + "\"", errno);
+        const int error_number = errno;
+        if (fd >= 0) {
+#ifdef _WIN32
+            ::_close(fd);
+#else
+            ::close(fd);
+#endif
+        }
+        fail("cannot create its temporary file \"" + temporary_name_ + "\"", error_number);
     }
 }
 
@@ -278,7 +354,7 @@ void FileReplacement::commit() {
     // Make the rename itself durable. Some file systems cannot sync a folder; the file is
     // complete either way, so that is no failure.
     const std::filesystem::path folder = std::filesystem::path(name_).parent_path();
-    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY);
+    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);

@@ -50,7 +50,6 @@ Unwrapped unwrap_envelope(std::string_view content, const std::string& file_name
 // Reading a stored file by name.
 enum class StoredFileStatus {
     missing,     // no file of that name
-    unreadable,  // the name exists but is not a regular file that can be opened and read
     other_class, // a sound envelope around an object of another class
     found,       // a sound envelope around an object of the expected class
 };
@@ -61,15 +60,20 @@ struct StoredFile {
     std::string payload;    // set for found
 };
 
-// Reads the file name and checks its envelope. Missing, unreadable and other-class files are
-// told apart by the status; a file that can be read but has no sound envelope (wrong magic,
-// unknown version, bad length, bad checksum, truncated) is a failure naming the file.
+// Reads the file name and checks its envelope. Missing and other-class files are told apart by
+// the status. A name that exists but cannot be read (a folder, a FIFO or a device, no read
+// permission, a read error) is a failure ("Operating system error.") naming the file and the
+// reason, so that a stored evolution is never taken for absent; nothing but a regular file is
+// opened. A file that can be read but has no sound envelope (empty, wrong magic, unknown
+// version, bad length, bad checksum, truncated) is a decoding failure naming the file.
 StoredFile read_stored_file(const std::string& name, std::string_view expected_class);
 
 // Writes content to the file name so that the file is replaced as a whole or not at all: the
 // bytes go to a temporary file beside it ("<name>.tmp"), which is flushed to the disk and then
 // renamed over name. A reader finds either the previous file or the new one, never a mix, even
-// when the program stops in the middle. A failure ("Operating system error.") names the file.
+// when the program stops in the middle. Whatever stands at "<name>.tmp" beforehand is removed,
+// never written through (it may be a link to another file): the temporary file is created anew
+// and exclusively. A failure ("Operating system error.") names the file.
 void write_file_replacing(const std::string& name, std::string_view content);
 
 // The steps of write_file_replacing, for callers that write in several pieces. Until commit,

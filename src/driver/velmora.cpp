@@ -50,8 +50,9 @@ Velmora::Velmora() {
     evolution->set_survivers_part(survivers_part);
     // 6.
     print_line(heading);
-    // 7. Resume. A file that does not exist, cannot be read or holds another class gives
-    // nothing, and the new evolution starts; one that cannot be decoded is a failure.
+    // 7. Resume. A file that does not exist or holds another class gives nothing, and the new
+    // evolution starts. One that exists but cannot be read or decoded is a failure: the run ends
+    // before anything is flown and the file stays as it is, for the user to mend or move away.
     if (std::unique_ptr<Evolution> stored = retrieve_evolution(population_file)) {
         evolution = std::move(stored);
         // The stored individuals share the aircraft object stored with them: that one, with its

@@ -178,7 +178,7 @@ TEST_F(Storage, AnAutomatonReadsBackWhole) {
     EXPECT_FALSE(retrieve_genetic_auto(name)->actions().has_value());
 }
 
-TEST_F(Storage, AFileOfAnotherClassOrThatCannotBeReadGivesNothing) {
+TEST_F(Storage, AnotherClassGivesNothingAnUnreadableFileFails) {
     const GeneticAuto automaton(GeneticReducedTableState(7, 24, 12, 1));
     store_genetic_auto(automaton, folder.file("population"));
     EXPECT_EQ(retrieve_evolution(folder.file("population")), nullptr);
@@ -189,7 +189,13 @@ TEST_F(Storage, AFileOfAnotherClassOrThatCannotBeReadGivesNothing) {
 
     EXPECT_EQ(retrieve_evolution(folder.file("missing")), nullptr);
     std::filesystem::create_directory(folder.file("folder"));
-    EXPECT_EQ(retrieve_evolution(folder.file("folder")), nullptr);
+    try {
+        retrieve_evolution(folder.file("folder"));
+        ADD_FAILURE() << "a folder read as an evolution";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.nature(), operating_system_error);
+        EXPECT_NE(failure.message().find("it is a folder"), std::string::npos);
+    }
 }
 
 // Expects decoding payload as an evolution to fail naming the file, with `why` in the message.

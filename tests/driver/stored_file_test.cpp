@@ -4,10 +4,12 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -55,14 +57,10 @@ TEST(StoredFile, RoundTripGivesThePayloadAndTheClass) {
     EXPECT_EQ(read_stored_file(name, "Evolution").payload, "");
 }
 
-TEST(StoredFile, MissingUnreadableAndOtherClassAreToldApart) {
+TEST(StoredFile, MissingAndOtherClassAreToldApart) {
     ScratchFolder folder;
     EXPECT_EQ(read_stored_file(folder.file("population"), "Evolution").status,
               StoredFileStatus::missing);
-
-    std::filesystem::create_directory(folder.file("a folder"));
-    EXPECT_EQ(read_stored_file(folder.file("a folder"), "Evolution").status,
-              StoredFileStatus::unreadable);
 
     write_file_replacing(folder.file("result"), wrap_in_envelope("GeneticAuto", "x"));
     const StoredFile other = read_stored_file(folder.file("result"), "Evolution");
@@ -70,6 +68,89 @@ TEST(StoredFile, MissingUnreadableAndOtherClassAreToldApart) {
     EXPECT_EQ(other.class_name, "GeneticAuto");
     EXPECT_TRUE(other.payload.empty());
 }
+
+// A name that exists but cannot be read is never taken for a missing file: that would let the
+// run start afresh and replace a stored evolution.
+struct UnreadableCase {
+    const char* name;
+    // Part of the failure's message: the system's reason.
+    const char* reason;
+    // Makes the entry in folder and returns its name; an empty name where it cannot be made.
+    std::string (*make)(const ScratchFolder& folder);
+};
+
+std::string make_folder(const ScratchFolder& folder) {
+    std::filesystem::create_directory(folder.file("population"));
+    return folder.file("population");
+}
+
+#ifndef _WIN32
+std::string make_fifo(const ScratchFolder& folder) {
+    return ::mkfifo(folder.file("population").c_str(), 0600) == 0 ? folder.file("population")
+                                                                  : std::string();
+}
+
+// Root reads whatever the permissions say, so the case cannot be made as root.
+std::string make_write_only_file(const ScratchFolder& folder) {
+    write_file_replacing(folder.file("population"), wrap_in_envelope("Evolution", "x"));
+    ::chmod(folder.file("population").c_str(), 0200);
+    return ::geteuid() == 0 ? std::string() : folder.file("population");
+}
+#endif
+
+#ifdef __linux__
+// A regular file (for stat) whose first read fails with an I/O error: this process's memory at
+// address 0, which is never mapped.
+std::string make_read_error(const ScratchFolder&) {
+    return "/proc/self/mem";
+}
+#endif
+
+// Cases print as their names, so the test names stay short and the same in every build.
+void PrintTo(const UnreadableCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class UnreadableStoredFile : public ::testing::TestWithParam<UnreadableCase> {};
+
+TEST_P(UnreadableStoredFile, FailsAndIsLeftAsItIs) {
+    ScratchFolder folder;
+    const std::string name = GetParam().make(folder);
+    if (name.empty()) {
+        GTEST_SKIP() << "cannot be made on this system or as this user";
+    }
+    const auto type = std::filesystem::symlink_status(name).type();
+    try {
+        read_stored_file(name, "Evolution");
+        ADD_FAILURE() << "no failure";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.nature(), operating_system_error);
+        EXPECT_NE(failure.message().find("\"" + name + "\""), std::string::npos)
+            << failure.message();
+        EXPECT_NE(failure.message().find(GetParam().reason), std::string::npos)
+            << failure.message();
+    }
+    EXPECT_EQ(std::filesystem::symlink_status(name).type(), type);
+}
+
+const UnreadableCase unreadable_cases[] = {
+    {"Folder", "it is a folder", make_folder},
+#ifndef _WIN32
+    {"Fifo", "it is not a regular file", make_fifo},
+    {"NoReadPermission", "Permission denied", make_write_only_file},
+#endif
+#ifdef __linux__
+    {"ReadError", "Input/output error", make_read_error},
+#endif
+};
+
+template <class Case>
+std::string case_name(const ::testing::TestParamInfo<Case>& param) {
+    return param.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Entry, UnreadableStoredFile, ::testing::ValuesIn(unreadable_cases),
+                         case_name<UnreadableCase>);
 
 TEST(StoredFile, EveryTruncationAndEverySingleBitFlipIsADecodingFailure) {
     ScratchFolder folder;
@@ -102,6 +183,8 @@ TEST(StoredFile, ForeignAndMalformedEnvelopesAreDecodingFailures) {
     struct Case {
         const char* what;
         std::string content;
+        // Part of the failure's message.
+        const char* why;
     };
     std::string newer = sound;
     newer[9] = 2;
@@ -113,20 +196,29 @@ TEST(StoredFile, ForeignAndMalformedEnvelopesAreDecodingFailures) {
     for (int k = 20; k < 28; ++k) {
         huge_length[static_cast<std::size_t>(k)] = '\xFF';
     }
+    const char* foreign = "it is not a file of stored objects of this program";
+    const char* damaged_name = "the class name of the stored object is damaged";
+    const char* after = "the file holds data after the stored object";
     const std::vector<Case> cases = {
-        {"empty file", ""},
-        {"text file", "1.5 2.5 3.5\n"},
-        {"another program's file", std::string("\x89PNG\r\n\x1a\n", 8) + sound.substr(8)},
-        {"newer format version", newer},
-        {"class name of length 0", no_name},
-        {"class name longer than allowed", long_name},
-        {"payload length of 2^64 - 1", huge_length},
-        {"a byte after the payload", sound + "x"},
-        {"two stored objects in a row", sound + sound},
+        {"empty file", "", "the file is empty."},
+        {"text file", "1.5 2.5 3.5\n", foreign},
+        {"another program's file", std::string("\x89PNG\r\n\x1a\n", 8) + sound.substr(8), foreign},
+        {"newer format version", newer, "format version 2 is not the version"},
+        {"class name of length 0", no_name, damaged_name},
+        {"class name longer than allowed", long_name, damaged_name},
+        {"payload length of 2^64 - 1", huge_length, "the stated payload length is damaged"},
+        {"a byte after the payload", sound + "x", after},
+        {"two stored objects in a row", sound + sound, after},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         write_whole_file(name, c.content);
         expect_decoding_failure(name, c.what);
+        try {
+            read_stored_file(name, "Evolution");
+        } catch (const Failure& failure) {
+            EXPECT_NE(failure.message().find(c.why), std::string::npos) << failure.message();
+        }
     }
 }
 
@@ -186,7 +278,7 @@ TEST(StoredFile, AProcessThatDiesInTheMiddleOfAWriteLeavesThePreviousFileReadabl
 
     EXPECT_EQ(read_whole_file(name), old_content);
     EXPECT_EQ(read_stored_file(name, "Evolution").payload, std::string(5000, 'o'));
-    // The stale temporary file of the dead write is simply overwritten by the next one.
+    // The stale temporary file of the dead write is removed by the next one.
     EXPECT_TRUE(std::filesystem::exists(name + ".tmp"));
     const std::string new_content = wrap_in_envelope("Evolution", "new");
     write_file_replacing(name, new_content);
@@ -194,6 +286,52 @@ TEST(StoredFile, AProcessThatDiesInTheMiddleOfAWriteLeavesThePreviousFileReadabl
     EXPECT_FALSE(std::filesystem::exists(name + ".tmp"));
 }
 #endif
+
+// A "<name>.tmp" that is a link to another file, left there by anyone, is removed: the write
+// never goes through it into the other file.
+struct StaleLinkCase {
+    const char* name;
+    bool (*make)(const std::string& target, const std::string& link);
+};
+
+bool make_symbolic_link(const std::string& target, const std::string& link) {
+    std::error_code ec;
+    std::filesystem::create_symlink(target, link, ec);
+    return !ec;
+}
+
+bool make_hard_link(const std::string& target, const std::string& link) {
+    std::error_code ec;
+    std::filesystem::create_hard_link(target, link, ec);
+    return !ec;
+}
+
+void PrintTo(const StaleLinkCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class StaleTemporaryLink : public ::testing::TestWithParam<StaleLinkCase> {};
+
+TEST_P(StaleTemporaryLink, IsRemovedNotWrittenThrough) {
+    ScratchFolder folder;
+    const std::string other = folder.file("other file");
+    write_whole_file(other, "not the program's");
+    const std::string name = folder.file("population1");
+    if (!GetParam().make(other, name + ".tmp")) {
+        GTEST_SKIP() << "this system cannot make the link";
+    }
+    const std::string content = wrap_in_envelope("Evolution", "payload");
+    write_file_replacing(name, content);
+    EXPECT_EQ(read_whole_file(other), "not the program's");
+    EXPECT_EQ(std::filesystem::symlink_status(name).type(), std::filesystem::file_type::regular);
+    EXPECT_EQ(read_whole_file(name), content);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(name + ".tmp")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Link, StaleTemporaryLink,
+                         ::testing::Values(StaleLinkCase{"Symbolic", make_symbolic_link},
+                                           StaleLinkCase{"Hard", make_hard_link}),
+                         case_name<StaleLinkCase>);
 
 TEST(StoredFile, AWriteThatCannotReplaceItsFileFailsNamingItAndKeepsTheOldOne) {
     ScratchFolder folder;

@@ -22,11 +22,13 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 #include <vector>
 
 namespace velmora {
@@ -310,6 +312,108 @@ TEST_F(Program, ARealBeyondSinglePrecisionEndsTheRunAtItsPlace) {
                             "of single precision.\n");
     EXPECT_EQ(spans_of(run.output()), std::vector<int>{10}) << run.output();
     EXPECT_FALSE(std::filesystem::exists(own.file("population")));
+}
+
+// A "population" that exists but cannot be read or decoded ends the run before anything is
+// flown, and stays as it is for the user to mend or move away: taking it for absent would start
+// afresh and replace it after the first generation.
+struct UnreadableCase {
+    const char* name;
+    const char* nature;
+    // Part of the report: the reason.
+    const char* reason;
+    // Makes the entry "population" in folder; false where it cannot be made.
+    bool (*make)(const ScratchFolder& folder);
+};
+
+void PrintTo(const UnreadableCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+bool make_folder(const ScratchFolder& folder) {
+    std::filesystem::create_directory(folder.file("population"));
+    write_whole_file(folder.file("population") + "/inside", "the user's");
+    return true;
+}
+
+bool make_fifo(const ScratchFolder& folder) {
+    return ::mkfifo(folder.file("population").c_str(), 0600) == 0;
+}
+
+bool make_empty_file(const ScratchFolder& folder) {
+    write_whole_file(folder.file("population"), "");
+    return true;
+}
+
+// Root reads whatever the permissions say, so the case cannot be made as root.
+bool make_write_only_file(const ScratchFolder& folder) {
+    write_whole_file(folder.file("population"), "an evolution of an earlier run");
+    ::chmod(folder.file("population").c_str(), 0200);
+    return ::geteuid() != 0;
+}
+
+class UnreadablePopulation : public Program,
+                             public ::testing::WithParamInterface<UnreadableCase> {};
+
+TEST_P(UnreadablePopulation, EndsTheRunBeforeAnyFlight) {
+    write_reference_files(folder, "1e30");
+    if (!GetParam().make(folder)) {
+        GTEST_SKIP() << "cannot be made as this user";
+    }
+    const std::string name = folder.file("population");
+    const auto type = std::filesystem::symlink_status(name).type();
+    const std::string content =
+        type == std::filesystem::file_type::regular ? read_whole_file(name) : "";
+
+    ProgramRun run = start();
+    EXPECT_EQ(run.wait_for_exit(60s), 1);
+    EXPECT_EQ(run.output(), heading);
+    const std::string errors = run.errors();
+    EXPECT_NE(errors.find(GetParam().nature), std::string::npos) << errors;
+    EXPECT_NE(errors.find("\"population\""), std::string::npos) << errors;
+    EXPECT_NE(errors.find(GetParam().reason), std::string::npos) << errors;
+    // Only the flight reset of the set-up: no individual has flown.
+    EXPECT_LE(simulator->airport_placements(), 1);
+
+    EXPECT_EQ(std::filesystem::symlink_status(name).type(), type);
+    if (type == std::filesystem::file_type::regular) {
+        EXPECT_EQ(read_whole_file(name), content);
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder.file("population1")));
+}
+
+const UnreadableCase unreadable_cases[] = {
+    {"Folder", "Operating system error.", "it is a folder", make_folder},
+    {"Fifo", "Operating system error.", "it is not a regular file", make_fifo},
+    {"NoReadPermission", "Operating system error.", "Permission denied", make_write_only_file},
+    {"Empty", "Runtime I/O error.", "the file is empty", make_empty_file},
+};
+
+INSTANTIATE_TEST_SUITE_P(Entry, UnreadablePopulation, ::testing::ValuesIn(unreadable_cases),
+                         [](const ::testing::TestParamInfo<UnreadableCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+// Links left at the temporary names of the stored files are removed: the program writes no file
+// but its own.
+TEST_F(Program, LinksAtTheTemporaryNamesAreNotWrittenThrough) {
+    write_reference_files(folder, "1e30");
+    const std::string other = folder.file("other file");
+    write_whole_file(other, "not the program's");
+    std::filesystem::create_symlink(other, folder.file("population1.tmp"));
+    std::filesystem::create_symlink(other, folder.file("population.tmp"));
+
+    ProgramRun run = start();
+    ASSERT_TRUE(run.wait_for_file(folder.file("population"), 120s)) << run.errors();
+    run.kill();
+
+    EXPECT_EQ(read_whole_file(other), "not the program's");
+    for (const char* name : {"population1", "population"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(std::filesystem::symlink_status(folder.file(name)).type(),
+                  std::filesystem::file_type::regular);
+        EXPECT_TRUE(retrieve_evolution(folder.file(name)));
+    }
 }
 
 } // namespace
