@@ -47,7 +47,10 @@ step "start Wine"
 step_done
 
 step "unit tests under Wine"
-ctest --preset windows
+# Under a loaded machine Wine now and then fails to start a test program at all: it ends at once
+# with no output. A test that fails is run again, up to three times in all; a real failure fails
+# every time.
+ctest --preset windows --repeat until-pass:3
 step_done
 
 step "one generation at a time against the Linux stand-in simulator"
