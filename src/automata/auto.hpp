@@ -4,11 +4,11 @@
 #include "automata/state.hpp"
 #include "evolution/genetic_code.hpp"
 #include "support/array.hpp"
-#include "support/storage_access.hpp"
 
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace velmora {
 
@@ -20,8 +20,6 @@ namespace velmora {
 // copy of the automaton copies every state anew (a deep copy).
 class Auto {
 public:
-    // No states; for the storage to fill.
-    Auto() = default;
     // make (prototype): states 1..prototype's state_count (at least 1), each a deep copy of
     // prototype; current_state 1 and no actions yet.
     explicit Auto(const State& prototype);
@@ -55,8 +53,8 @@ protected:
     Array<std::shared_ptr<State>> states_;
     std::int32_t current_state_ = 1;
 
-private:
-    friend struct StorageAccess;
+    // An automaton with no state, for a descendant to fill.
+    Auto() = default;
 };
 
 // An automaton whose states are genetic states, with the genetic operations applied state by
@@ -64,8 +62,11 @@ private:
 // automaton.
 class GeneticAuto : public GeneticCode<GeneticAuto>, public Auto {
 public:
-    GeneticAuto() = default;
     explicit GeneticAuto(const GeneticState& prototype) : Auto(prototype) {}
+    // The automaton with the given fields, as they are (a stored automaton read back): states
+    // 1..n from the n states given, which it then owns, the current state and the actions.
+    GeneticAuto(std::vector<std::unique_ptr<GeneticState>> states, std::int32_t current_state,
+                std::optional<BitVector> actions);
 
     // State number k as a genetic state.
     GeneticState& genetic_state(std::int32_t k);
@@ -79,9 +80,6 @@ public:
     // crossover of this automaton's state i with other's state i. other needs at least as many
     // states.
     Array<std::shared_ptr<GeneticAuto>> crossover(const GeneticAuto& other) const override;
-
-private:
-    friend struct StorageAccess;
 };
 
 } // namespace velmora

@@ -2,6 +2,7 @@
 
 #include "automata/auto.hpp"
 #include "automata/reduced_table_state.hpp"
+#include "driver/aircraft_codec.hpp"
 #include "driver/storage.hpp"
 #include "evolution/automated_object.hpp"
 #include "evolution/evolution.hpp"
@@ -20,6 +21,32 @@ void print_line(const std::string& text) {
     std::fputs(text.c_str(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
+}
+
+// The aircraft object that the individuals of a stored evolution share.
+std::shared_ptr<XplaneCo> stored_aircraft(const Evolution& evolution) {
+    const auto* individual =
+        dynamic_cast<const GeneticAutomatedObject*>(evolution.prototype().get());
+    auto aircraft =
+        individual ? std::dynamic_pointer_cast<XplaneCo>(individual->computer()) : nullptr;
+    if (!aircraft) {
+        throw Failure(runtime_io_error, std::string("Cannot decode the stored file \"") +
+                                            Velmora::population_file +
+                                            "\": its individuals do not fly the aircraft.");
+    }
+    return aircraft;
+}
+
+// The controller of the best individual of the latest generation. A resumed evolution that had
+// already reached the final span and holds no generation computes its current one.
+std::shared_ptr<GeneticAuto> resulting_automaton(Evolution& evolution) {
+    const std::shared_ptr<Individual> best =
+        evolution.last_result() ? evolution.last_result()->best() : evolution.best();
+    const auto* winner = dynamic_cast<const GeneticAutomatedObject*>(best.get());
+    if (winner == nullptr || !winner->controller()) {
+        throw Failure(runtime_io_error, "The best individual has no automaton to store.");
+    }
+    return winner->controller();
 }
 
 } // namespace
@@ -53,20 +80,11 @@ Velmora::Velmora() {
     // 7. Resume. A file that does not exist or holds another class gives nothing, and the new
     // evolution starts. One that exists but cannot be read or decoded is a failure: the run ends
     // before anything is flown and the file stays as it is, for the user to mend or move away.
-    if (std::shared_ptr<Evolution> stored = retrieve_evolution(population_file)) {
-        evolution = std::move(stored);
+    if (std::shared_ptr<Evolution> stored = retrieve_evolution(population_file, aircraft_codec)) {
         // The stored individuals share the aircraft object stored with them: that one, with its
         // span, is the run's from here on. The one made above served the first flight reset.
-        const auto* individual =
-            dynamic_cast<const GeneticAutomatedObject*>(evolution->prototype().get());
-        auto stored_aircraft =
-            individual ? std::dynamic_pointer_cast<XplaneCo>(individual->computer()) : nullptr;
-        if (!stored_aircraft) {
-            throw Failure(runtime_io_error, std::string("Cannot decode the stored file \"") +
-                                                population_file +
-                                                "\": its individuals do not fly the aircraft.");
-        }
-        aircraft = std::move(stored_aircraft);
+        aircraft = stored_aircraft(*stored);
+        evolution = std::move(stored);
     } else {
         evolution->start();
     }
@@ -78,18 +96,11 @@ Velmora::Velmora() {
         aircraft->lengthen_timeout(best->fitness());
         evolution->forth();
         ++generation_count;
-        store_evolution(*evolution, generation_file(generation_count));
-        store_evolution(*evolution, population_file);
+        store_evolution(*evolution, generation_file(generation_count), aircraft_codec);
+        store_evolution(*evolution, population_file, aircraft_codec);
     }
-    // 10. The controller of the best individual of the latest generation. A resumed evolution
-    // that had already reached the final span and holds no generation computes its current one.
-    const std::shared_ptr<Individual> best =
-        evolution->last_result() ? evolution->last_result()->best() : evolution->best();
-    const auto* winner = dynamic_cast<const GeneticAutomatedObject*>(best.get());
-    if (winner == nullptr || !winner->controller()) {
-        throw Failure(runtime_io_error, "The best individual has no automaton to store.");
-    }
-    store_genetic_auto(*winner->controller(), result_file);
+    // 10. The resulting automaton.
+    store_genetic_auto(*resulting_automaton(*evolution), result_file);
     // 11.-12.
     print_line(finished_message);
     std::fputs(result_message, stdout);

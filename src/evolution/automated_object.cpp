@@ -26,6 +26,13 @@ GeneticAutomatedObject::GeneticAutomatedObject(std::shared_ptr<GeneticAuto> cont
     reset_fitness();
 }
 
+GeneticAutomatedObject::GeneticAutomatedObject(std::shared_ptr<GeneticAuto> controller,
+                                               std::shared_ptr<GeneticControlObject> computer,
+                                               float fitness)
+    : AutomatedObject(std::move(controller), std::move(computer)) {
+    set_fitness(fitness);
+}
+
 std::shared_ptr<GeneticAuto> GeneticAutomatedObject::controller() const {
     return std::static_pointer_cast<GeneticAuto>(controller_);
 }

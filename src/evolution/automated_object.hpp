@@ -4,7 +4,6 @@
 #include "evolution/control_object.hpp"
 #include "evolution/individual.hpp"
 #include "support/array.hpp"
-#include "support/storage_access.hpp"
 
 #include <memory>
 
@@ -14,8 +13,6 @@ namespace velmora {
 // controller belongs to this object; the computer is shared and never copied here.
 class AutomatedObject {
 public:
-    // Neither controller nor computer; for the storage to fill.
-    AutomatedObject() = default;
     // make (controller, computer): keeps both.
     AutomatedObject(std::shared_ptr<Auto> controller, std::shared_ptr<ControlObject> computer);
 
@@ -36,9 +33,6 @@ public:
 protected:
     std::shared_ptr<Auto> controller_;
     std::shared_ptr<ControlObject> computer_;
-
-private:
-    friend struct StorageAccess;
 };
 
 // The individual of the genetic algorithm: a genetic automaton that controls a genetic control
@@ -49,10 +43,12 @@ private:
 // constructor takes only those, and nothing replaces them afterwards.
 class GeneticAutomatedObject : public AutomatedObject, public Individual {
 public:
-    GeneticAutomatedObject() = default;
     // make (controller, computer): fitness -1.0.
     GeneticAutomatedObject(std::shared_ptr<GeneticAuto> controller,
                            std::shared_ptr<GeneticControlObject> computer);
+    // An individual with the given fitness (a stored individual read back).
+    GeneticAutomatedObject(std::shared_ptr<GeneticAuto> controller,
+                           std::shared_ptr<GeneticControlObject> computer, float fitness);
 
     std::shared_ptr<GeneticAuto> controller() const;
     std::shared_ptr<GeneticControlObject> computer() const;
@@ -73,8 +69,6 @@ public:
     void evaluate() override;
 
 private:
-    friend struct StorageAccess;
-
     GeneticAuto& genetic_controller() const { return static_cast<GeneticAuto&>(*controller_); }
     GeneticControlObject& genetic_computer() const {
         return static_cast<GeneticControlObject&>(*computer_);
