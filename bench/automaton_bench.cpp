@@ -9,8 +9,8 @@
 //   BM_Crossover                one crossover of two automata (1200 or more draws)
 
 #include "automata/auto.hpp"
+#include "automata/automated_object.hpp"
 #include "automata/reduced_table_state.hpp"
-#include "evolution/automated_object.hpp"
 #include "evolution/my_random.hpp"
 
 #include <benchmark/benchmark.h>
@@ -78,7 +78,7 @@ public:
 };
 
 void BM_ControlStep(benchmark::State& bench) {
-    GeneticAutomatedObject individual(std::make_shared<GeneticAuto>(run_automaton()),
+    GeneticAutomatedObject individual(std::make_unique<GeneticAuto>(run_automaton()),
                                       std::make_shared<IdleComputer>());
     individual.reset();
     for (auto _ : bench) {

@@ -2,11 +2,22 @@
 # A complete fresh experiment against the stand-in simulator, measured: exactly 145 generations
 # (a best_fit.txt that every generation beats), the default step of 0.05 simulated seconds, and
 # the fastest pace the program keeps (the stand-in sends each datagram once the program has read
-# the one before). Beside the program, in the same run, a bare receiver (a plain blocking
-# receive loop) gets a copy of every datagram at the same pace (the stand-in also waits until it
-# has read the one before), to set the program's CPU time per datagram against. Storing the evolution: after printing each generation line the program leaves its
-# socket unread while it stores the evolution (and breeds the next generation); the stand-in
-# logs how long each such wait lasts, and the script takes the waits under the generation lines.
+# the one before). Beside the program, in the same run, a bare receiver gets a copy of every
+# datagram at the same pace (the stand-in also waits until it has read the one before) and makes
+# the program's receives and sends with no work between them: it receives each copy as the
+# program's link receives, and sends back as many datagrams, of the same sizes, as the program
+# sent the stand-in in answer to the datagram before (each copy tells them), to a socket that the
+# stand-in reads. Its CPU time per datagram is the floor that the program's is set against, user
+# time apart (most of the floor's is system time: the receives and the sends).
+# Storing the evolution: after printing each generation line the program leaves its socket
+# unread while it stores the evolution (and breeds the next generation); the stand-in logs how
+# long each such wait lasts, and the script takes the waits under the generation lines.
+#
+# It uses the fixed ports 48999 and 49000 (and 48990 for the copies): on a shared machine, run it
+# in a network namespace of its own, as root:
+#   unshare -n sh -c 'ip link set lo up && bench/experiment_bench.sh --datagrams 1000000'
+# The runs of a loaded machine differ: compare figures measured side by side (the floor is), and
+# medians.
 #
 # Usage: bench/experiment_bench.sh [--runs N] [--datagrams N] [--step SECONDS] [--build DIR]
 #   --runs N        repeat N times and print the medians too (default 3)
@@ -16,7 +27,8 @@
 #   --step SECONDS  the stand-in's time step (5 makes a complete experiment take about a minute)
 #   --build DIR     build and use an optimised build in DIR instead of the release preset's
 #                   (build/release), so that later builds there leave a long run alone
-# Needs Linux (/proc) and the release build, which it makes.
+# Needs Linux (/proc), python3 (bench/experiment_report.py works out and prints the figures from
+# what each run leaves) and the release build, which it makes.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 runs=3
@@ -45,24 +57,23 @@ else
     bin=$(realpath "$build")
 fi
 mirror_port=48990
-ticks=$(getconf CLK_TCK)
+report=(python3 "$root/bench/experiment_report.py")
 
 pids=()
-cleanup() {
+folders=()
+stop_all() {
     for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
     for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
     pids=()
 }
-trap cleanup EXIT
+# The runs' folders are kept until the end, for the medians.
+trap 'stop_all; ((${#folders[@]} == 0)) || rm -rf "${folders[@]}"' EXIT
 trap 'exit 130' INT TERM
 
-# CPU seconds (user + system) of a live process, from /proc/PID/stat.
-cpu_of() { awk -v t="$ticks" '{ sub(/^.*\) /, ""); print ($12 + $13) / t, $12 / t, $13 / t }' "/proc/$1/stat"; }
-field() { sed -n "s/.*$1 \([0-9.]*\).*/\1/p" "$2" | head -n1; }
-
-results=$(mktemp)
+"${report[@]}" heading
 for ((run = 1; run <= runs; run++)); do
     work=$(mktemp -d "${TMPDIR:-/tmp}/velmora-bench.XXXXXX")
+    folders+=("$work")
     cp data/route.txt data/chk.txt "$work/"
     for s in $(seq 300); do echo -1; done >"$work/best_fit.txt"
     mkfifo "$work/keys"
@@ -97,13 +108,13 @@ for ((run = 1; run <= runs; run++)); do
     if ! kill -0 "$program" 2>/dev/null; then
         echo "run $run: the program ended before the experiment did:" >&2
         cat "$work/err.txt" >&2
-        cleanup
-        rm -rf "$work"
+        exec 3>&-
+        stop_all
         continue
     fi
-    read -r cpu user system < <(cpu_of "$program")
-    peak=$(awk '/VmHWM/ { print $2 }' "/proc/$program/status")
-    generations=$(grep -c ' s)$' "$work/out.txt" || true)
+    printf 'start=%s\nend=%s\n' "$start" "$end" >"$work/times"
+    cp "/proc/$program/stat" "$work/program.stat"
+    cp "/proc/$program/status" "$work/program.status"
     echo >&3
     exec 3>&-
     kill -TERM "$program" 2>/dev/null || true
@@ -116,33 +127,7 @@ for ((run = 1; run <= runs; run++)); do
     wait "$bare" || true
     pids=()
 
-    sent=$(sed -n 's/.*sent \([0-9]*\) datagrams (.*/\1/p' "$work/standin.txt")
-    consumed=$(sed -n "s/.* \([0-9]*\) datagrams sent to the program's socket.*/\1/p" "$work/standin.txt")
-    # The wait that holds each generation line's time: storing that generation.
-    read -r pause_count pauses < <(awk '
-        FNR == NR { start[NR] = $1; end[NR] = $2; n = NR; next }
-        / s\)$/ { t = $1; for (i = 1; i <= n; i++) if (start[i] <= t + 0.002 && t <= end[i]) { c++; sum += end[i] - start[i]; break } }
-        END { printf "%d %f\n", c, sum }' "$work/pauses.txt" "$work/out.txt")
-    bare_count=$(field datagrams "$work/bare.txt")
-    bare_cpu=$(field cpu_seconds "$work/bare.txt")
-    bare_user=$(field user_seconds "$work/bare.txt")
-    awk -v run="$run" -v wall="$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')" -v sent="$sent" -v consumed="$consumed" \
-        -v cpu="$cpu" -v peak="$peak" -v pauses="$pauses" -v bare="$bare_count" -v bcpu="$bare_cpu" \
-        -v gens="$generations" -v user="$user" -v buser="$bare_user" -v npauses="$pause_count" 'BEGIN {
-        per = cpu / consumed * 1e6; bper = bcpu / bare * 1e6
-        printf "run %d: %d generations, wall %.1f s, datagrams sent %d, consumed %d\n", run, gens, wall, sent, consumed
-        printf "       program CPU %.2f s (user %.2f s) = %.3f us per datagram consumed (user %.3f us); peak memory %d kB\n", cpu, user, per, user / consumed * 1e6, peak
-        printf "       bare receiver CPU %.2f s (user %.2f s) for %d datagrams = %.3f us per datagram (user %.3f us); ratio %.3f\n", bcpu, buser, bare, bper, buser / bare * 1e6, per / bper
-        printf "       storing the evolution (and breeding the next generation): %d of %d generations seen, %.3f s = %.3f%% of the run\n", npauses, gens, pauses, 100 * pauses / wall
-        printf "R %f %f %f %f %f\n", wall, per, bper, per / bper, 100 * pauses / wall > "/dev/stderr"
-    }' 2>>"$results"
-    rm -rf "$work"
+    "${report[@]}" run "$run" "$work"
 done
 
-measured=$(grep -c '^R' "$results" || true)
-if ((measured > 1)); then
-    median() { grep '^R' "$results" | awk -v c="$1" '{ print $c }' | sort -g | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
-    printf "median of %d runs: wall %.1f s, program %.3f us per datagram, bare receiver %.3f us, ratio %.3f, storing %.3f%% of the run\n" \
-        "$measured" "$(median 2)" "$(median 3)" "$(median 4)" "$(median 5)" "$(median 6)"
-fi
-rm -f "$results"
+"${report[@]}" medians "${folders[@]}"

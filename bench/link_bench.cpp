@@ -4,8 +4,6 @@
 //   BM_UpdateWithoutSocket   update on an in-memory datagram: parse of 19 slots, the route
 //                            comparison, the 23 check predicates and the integrals, with the
 //                            link copying the datagram into the broker's buffer at every receive
-//   BM_UpdateWithoutCopy     the same with the datagram handed over in the link's own buffer,
-//                            as the UDP link hands over the buffer it received into
 //   BM_ReceiveSideBySide     over loopback, side by side in the same iterations:
 //                              bare    recvfrom on a plain socket into a 64 KiB buffer
 //                              link    the UDP link's receive (sender check, oversize check)
@@ -14,8 +12,8 @@
 // The loopback receives are timed alone: each batch of datagrams is first queued at the
 // receiving socket (untimed), then the receive of the whole batch is timed.
 
+#include "flight/x_plane_broker.hpp"
 #include "simulator/udp_link.hpp"
-#include "simulator/x_plane_broker.hpp"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -80,30 +78,6 @@ private:
     std::vector<Byte> datagram_;
 };
 
-// Holds the datagram, padded with zeros, in a buffer of its own and hands that over at every
-// receive, as the UDP link does with the buffer the datagram arrived in.
-class HandingOverLink final : public DatagramLink {
-public:
-    explicit HandingOverLink(const std::vector<Byte>& datagram) {
-        std::copy(datagram.begin(), datagram.end(), buffer_.begin());
-        length_ = datagram.size();
-    }
-    void send(std::span<const Byte>) override {}
-    std::size_t receive(std::span<Byte, max_received_datagram_size> buffer) override {
-        std::copy_n(buffer_.begin(), length_, buffer.begin());
-        return length_;
-    }
-    std::span<const Byte, max_received_datagram_size>
-    receive_padded(std::span<Byte, max_received_datagram_size>) override {
-        benchmark::ClobberMemory(); // as if the datagram had just arrived
-        return buffer_;
-    }
-
-private:
-    std::array<Byte, max_received_datagram_size> buffer_{};
-    std::size_t length_ = 0;
-};
-
 void prepare_measurement(XPlaneBroker& broker, const Tables& tables) {
     broker.use_reference_tables(&tables.route, &tables.checks);
     broker.prev_time1 = 0.5f; // second 150 for the datagram's time
@@ -121,18 +95,6 @@ void BM_UpdateWithoutSocket(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_UpdateWithoutSocket);
-
-void BM_UpdateWithoutCopy(benchmark::State& state) {
-    static const Tables tables;
-    XPlaneBroker broker(0, "127.0.0.1", std::make_unique<HandingOverLink>(full_datagram()));
-    prepare_measurement(broker, tables);
-    for (auto _ : state) {
-        broker.update();
-        benchmark::DoNotOptimize(broker.defl_int);
-    }
-    state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_UpdateWithoutCopy);
 
 // A plain UDP socket with an ephemeral port, bound like the link's receive socket to all local
 // interfaces, or to 127.0.0.1 for the sending side.

@@ -2,7 +2,7 @@
 // what it stored: the receive step, the parse of 19 slots, the route comparison, the 23 check
 // predicates and the fitness. Only the failure of an oversized datagram may come out.
 
-#include "simulator/x_plane_broker.hpp"
+#include "flight/x_plane_broker.hpp"
 #include "support/failure.hpp"
 
 #include <algorithm>

@@ -4,6 +4,7 @@
 // Every input must give a decoded graph or a failure: no crash, no sanitizer report, no huge
 // allocation.
 
+#include "automata/auto.hpp"
 #include "driver/aircraft_codec.hpp"
 #include "driver/storage.hpp"
 #include "driver/stored_file.hpp"

@@ -4,28 +4,40 @@
 # run/demo-<date-time>/, starts the stand-in simulator and runs the experiment there with its
 # output on the console. Ctrl-C ends both; so does the end of the experiment (press Enter at its
 # last line). Usage: scripts/demo.sh [WORKING_FOLDER]
+# A relative WORKING_FOLDER is taken from the current directory. Nothing is made while the
+# program's UDP ports are taken.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-cd "$root"
 
+work=${1:-$root/run/demo-$(date +%Y%m%d-%H%M%S)}
+if [[ "$work" != /* ]]; then
+    work=$PWD/$work
+fi
+
+# Refuses the start while another program holds one of the ports the program and the stand-in
+# use; asked before the build (so that a refusal comes at once) and again just before the start.
+refuse_taken_ports() {
+    if ss -uln 2>/dev/null | grep -qE ':(48999|49000)\b'; then
+        echo "UDP port 48999 or 49000 is taken by another program; end it first:" >&2
+        ss -ulpn 2>/dev/null | grep -E ':(48999|49000)\b' >&2 || true
+        exit 1
+    fi
+}
+
+cd "$root"
+refuse_taken_ports
 scripts/install-deps.sh
 echo "== building (release preset)"
 cmake --preset release >/dev/null
 cmake --build --preset release --target velmora velmora_standin_sim
+refuse_taken_ports
 
-work=${1:-$root/run/demo-$(date +%Y%m%d-%H%M%S)}
 if [[ -e "$work/population" ]]; then
     echo "$work already holds an evolution: this run resumes it."
 fi
 mkdir -p "$work"
 cp data/route.txt data/chk.txt data/best_fit.txt "$work/"
 work=$(cd "$work" && pwd)
-
-if ss -uln 2>/dev/null | grep -qE ':(48999|49000)\b'; then
-    echo "UDP port 48999 or 49000 is taken by another program; end it first:" >&2
-    ss -ulpn 2>/dev/null | grep -E ':(48999|49000)\b' >&2 || true
-    exit 1
-fi
 
 standin_pid=""
 program_pid=""

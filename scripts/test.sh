@@ -13,6 +13,8 @@ werror=()
 
 echo "== clang-format"
 git ls-files -z '*.cpp' '*.hpp' | xargs -0 clang-format --dry-run -Werror
+echo "== layers"
+python3 scripts/check-layers.py
 
 for preset in release asan; do
     echo "== $preset: configure and build"
@@ -24,9 +26,7 @@ done
 
 scripts/windows-test.sh build/release
 
-if [[ -f fuzz/CMakeLists.txt ]]; then
-    echo "== fuzz targets"
-    cmake --preset fuzz "${werror[@]}" >/dev/null
-    cmake --build --preset fuzz
-    fuzz/run.sh build/fuzz
-fi
+echo "== fuzz targets"
+cmake --preset fuzz "${werror[@]}" >/dev/null
+cmake --build --preset fuzz
+fuzz/run.sh build/fuzz

@@ -51,10 +51,6 @@ ctest --preset windows
 step_done
 
 step "one generation at a time against the Linux stand-in simulator"
-if [[ ! -f standin/CMakeLists.txt ]]; then
-    echo "   skipped: there is no stand-in simulator (standin/) to run the program against"
-    exit 0
-fi
 linux_program=$linux_build/src/velmora
 linux_standin=("$linux_build/standin/velmora-standin" --pace 20000)
 # Under Wine the stand-in cannot see the program's receive queue, so it cannot hold back for

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string_view>
 
 namespace velmora {
@@ -63,6 +64,17 @@ constexpr double degrees_per_radian = 57.29577951308232;
 constexpr double pi = 3.141592653589793;
 
 constexpr float unchanged = -999.0f;
+
+// Set 103, field 4: the autothrottle mode that holds the selected airspeed (within 0.5).
+constexpr float autothrottle_speed_mode = 2.0f;
+
+// Field k of a record, numbered 1..8 as the data sets are documented.
+float field(const DataRecord& record, int k) {
+    return record.fields[static_cast<std::size_t>(k - 1)];
+}
+float& field(DataRecord& record, int k) {
+    return record.fields[static_cast<std::size_t>(k - 1)];
+}
 
 double knots(double metres_per_second) {
     return metres_per_second / metres_per_second_per_knot;
@@ -137,8 +149,8 @@ void FlightModel::place_at_runway_start() {
     gear_ = 1.0;
     brake_ = true;
     pitch_command_ = 0.0f;
-    lateral_mode_ = 0;
-    vertical_mode_ = 0;
+    lateral_mode_ = LateralMode::off;
+    vertical_mode_ = VerticalMode::off;
     servos_ = false;
     nav_armed_ = false;
     altitude_armed_ = false;
@@ -175,40 +187,40 @@ bool FlightModel::press_key(char key) {
         servos_ = !servos_;
         return true;
     case 'y':
-        lateral_mode_ = 1;
+        lateral_mode_ = LateralMode::heading;
         nav_armed_ = false;
         return true;
     case '%':
-        if (lateral_mode_ != 2 && !nav_armed_) {
+        if (lateral_mode_ != LateralMode::nav1 && !nav_armed_) {
             const NavReading nav = nav1_reading();
             if (nav.received && nav.deviation_dots < 1.0) {
-                lateral_mode_ = 2;
+                lateral_mode_ = LateralMode::nav1;
             } else {
                 nav_armed_ = true;
             }
         }
         return true;
     case 'o':
-        if (vertical_mode_ != 9 && !altitude_armed_) {
+        if (vertical_mode_ != VerticalMode::altitude_hold && !altitude_armed_) {
             if (selected_altitude_ > 0.0f &&
                 std::abs(altitude - selected_altitude_) >= altitude_capture) {
                 altitude_armed_ = true;
             } else {
-                vertical_mode_ = 9;
+                vertical_mode_ = VerticalMode::altitude_hold;
                 held_altitude_ = selected_altitude_ > 0.0f ? selected_altitude_ : altitude;
             }
         }
         return true;
     case 'q':
-        vertical_mode_ = 7;
+        vertical_mode_ = VerticalMode::climb;
         return true;
     case 'p':
-        vertical_mode_ = 4;
+        vertical_mode_ = VerticalMode::pitch_hold;
         held_pitch_ = theta_;
         return true;
     case 'r':
-        lateral_mode_ = 0;
-        vertical_mode_ = 0;
+        lateral_mode_ = LateralMode::off;
+        vertical_mode_ = VerticalMode::off;
         nav_armed_ = false;
         altitude_armed_ = false;
         return true;
@@ -218,52 +230,56 @@ bool FlightModel::press_key(char key) {
 }
 
 bool FlightModel::write_data_set(const DataRecord& record) {
-    const auto& f = record.fields; // f[k - 1] is field k
+    // The value of field k, when the write sets it.
+    auto given = [&](int k) -> std::optional<float> {
+        const float value = field(record, k);
+        return wants(value) ? std::optional<float>(value) : std::nullopt;
+    };
     switch (record.set) {
     case 7:
-        if (wants(f[2])) {
-            pitch_command_ = std::clamp(f[2], -1.0f, 1.0f);
+        if (const auto v = given(3)) {
+            pitch_command_ = std::clamp(*v, -1.0f, 1.0f);
         }
         return true;
     case 11:
-        if (wants(f[4])) {
-            flap_handle_ = std::clamp(f[4], 0.0f, 1.0f);
+        if (const auto v = given(5)) {
+            flap_handle_ = std::clamp(*v, 0.0f, 1.0f);
         }
         return true;
     case 12:
-        if (wants(f[0])) {
-            gear_handle_down_ = f[0] > 0.5f;
+        if (const auto v = given(1)) {
+            gear_handle_down_ = *v > 0.5f;
         }
-        if (wants(f[1])) {
-            brake_ = f[1] > 0.5f;
+        if (const auto v = given(2)) {
+            brake_ = *v > 0.5f;
         }
         return true;
-    case 23:
-        for (std::size_t k = 0; k < throttle_.size(); ++k) {
-            if (wants(f[k])) {
-                throttle_[k] = std::clamp(f[k], 0.0f, 1.0f);
+    case 23: // lever k in field k
+        for (int k = 1; k <= static_cast<int>(throttle_.size()); ++k) {
+            if (const auto v = given(k)) {
+                throttle_[static_cast<std::size_t>(k - 1)] = std::clamp(*v, 0.0f, 1.0f);
             }
         }
         return true;
     case 59:
-        if (wants(f[0])) {
-            heading_bug_ = f[0];
+        if (const auto v = given(1)) {
+            heading_bug_ = *v;
         }
-        if (wants(f[1])) {
-            course_ = f[1];
+        if (const auto v = given(2)) {
+            course_ = *v;
         }
         return true;
     case 103:
-        if (wants(f[3])) {
-            autothrottle_mode_ = f[3];
+        if (const auto v = given(4)) {
+            autothrottle_mode_ = *v;
         }
         return true;
     case 112:
-        if (wants(f[2])) {
-            selected_speed_ = f[2];
+        if (const auto v = given(3)) {
+            selected_speed_ = *v;
         }
-        if (wants(f[3])) {
-            selected_altitude_ = f[3];
+        if (const auto v = given(4)) {
+            selected_altitude_ = *v;
         }
         return true;
     default:
@@ -314,9 +330,9 @@ double FlightModel::flight_director_pitch() const {
     const double rho = air_density(altitude);
     double path = 0.0; // wanted flight-path angle, rad
     switch (vertical_mode_) {
-    case 4:
+    case VerticalMode::pitch_hold:
         return held_pitch_;
-    case 7: {
+    case VerticalMode::climb: {
         // Climb with the thrust to spare, steeper when faster than the climb speed.
         const double q = 0.5 * rho * v * v;
         const double cl = lift_at_zero + lift_slope * level_angle_of_attack(rho, v, flaps_) +
@@ -328,13 +344,13 @@ double FlightModel::flight_director_pitch() const {
         path = std::clamp(path, -0.05, 0.25);
         break;
     }
-    case 9: {
+    case VerticalMode::altitude_hold: {
         const double climb = std::clamp(altitude_gain * (held_altitude_ - altitude),
                                         -max_hold_climb, max_hold_climb);
         path = climb / v;
         break;
     }
-    default:
+    case VerticalMode::off:
         return radians(take_off_pitch);
     }
     const double pitch = level_angle_of_attack(rho, v, flaps_) + path;
@@ -342,7 +358,7 @@ double FlightModel::flight_director_pitch() const {
 }
 
 double FlightModel::pitch_target() const {
-    if (servos_ && vertical_mode_ != 0) {
+    if (servos_ && vertical_mode_ != VerticalMode::off) {
         return flight_director_pitch();
     }
     return std::clamp(static_cast<double>(pitch_command_) * radians(30.0), radians(-15.0),
@@ -353,20 +369,20 @@ void FlightModel::update_autopilot_captures() {
     if (nav_armed_) {
         const NavReading nav = nav1_reading();
         if (nav.received && nav.deviation_dots < 1.0) {
-            lateral_mode_ = 2;
+            lateral_mode_ = LateralMode::nav1;
             nav_armed_ = false;
         }
     }
     if (altitude_armed_ && selected_altitude_ > 0.0f &&
         std::abs(runway_elevation + height_ - selected_altitude_) < altitude_capture) {
-        vertical_mode_ = 9;
+        vertical_mode_ = VerticalMode::altitude_hold;
         held_altitude_ = selected_altitude_;
         altitude_armed_ = false;
     }
 }
 
 void FlightModel::update_autothrottle(double h) {
-    if (std::abs(autothrottle_mode_ - 2.0f) >= 0.5f || selected_speed_ <= 0.0f) {
+    if (std::abs(autothrottle_mode_ - autothrottle_speed_mode) >= 0.5f || selected_speed_ <= 0.0f) {
         return;
     }
     const double error = selected_speed_ - knots(indicated_airspeed());
@@ -493,13 +509,14 @@ std::array<DataRecord, standin_sent_sets.size()> FlightModel::records() const {
     for (std::size_t i = 0; i < out.size(); ++i) {
         out[i].set = standin_sent_sets[i];
     }
-    auto fields = [&](int set) -> std::array<float, fields_per_record>& {
+    // Field k (1..8) of set s.
+    auto set_field = [&](int s, int k) -> float& {
         for (DataRecord& r : out) {
-            if (r.set == set) {
-                return r.fields;
+            if (r.set == s) {
+                return field(r, k);
             }
         }
-        return out[0].fields; // not reached: every set asked for is in the list
+        return field(out[0], k); // not reached: every set asked for is in the list
     };
     auto f = [](double x) { return static_cast<float>(x); };
 
@@ -509,45 +526,44 @@ std::array<DataRecord, standin_sent_sets.size()> FlightModel::records() const {
     const double north = cos_degrees(runway_heading);
     const NavReading nav = nav1_reading();
 
-    fields(1)[0] = f(flight_time_);
-    fields(2)[0] = f(knots(v));
-    fields(2)[1] = f(knots(indicated_airspeed()));
-    fields(2)[2] = f(knots(u_));
-    fields(7)[2] = pitch_command_;
-    fields(11)[4] = flap_handle_;
-    fields(11)[5] = f(flaps_);
-    fields(12)[0] = gear_handle_down_ ? 1.0f : 0.0f;
-    fields(12)[1] = brake_ ? 1.0f : 0.0f;
-    fields(12)[2] = f(gear_);
-    fields(18)[0] = f(theta_ * degrees_per_radian);
-    fields(18)[2] = f(altitude);
-    fields(18)[3] = f(height_);
-    fields(18)[4] = f(w_);
+    set_field(1, 1) = f(flight_time_);
+    set_field(2, 1) = f(knots(v));
+    set_field(2, 2) = f(knots(indicated_airspeed()));
+    set_field(2, 3) = f(knots(u_));
+    set_field(7, 3) = pitch_command_;
+    set_field(11, 5) = flap_handle_;
+    set_field(11, 6) = f(flaps_);
+    set_field(12, 1) = gear_handle_down_ ? 1.0f : 0.0f;
+    set_field(12, 2) = brake_ ? 1.0f : 0.0f;
+    set_field(12, 3) = f(gear_);
+    set_field(18, 1) = f(theta_ * degrees_per_radian);
+    set_field(18, 3) = f(altitude);
+    set_field(18, 4) = f(height_);
+    set_field(18, 5) = f(w_);
     // Set 19: x east, y up, z south, from the runway's start.
-    auto& p = fields(19);
-    p[0] = f(along_ * east);
-    p[1] = f(height_);
-    p[2] = f(-along_ * north);
-    p[3] = f(u_ * east);
-    p[4] = f(w_);
-    p[5] = f(-u_ * north);
-    for (std::size_t k = 0; k < throttle_.size(); ++k) {
-        fields(23)[k] = throttle_[k];
+    set_field(19, 1) = f(along_ * east);
+    set_field(19, 2) = f(height_);
+    set_field(19, 3) = f(-along_ * north);
+    set_field(19, 4) = f(u_ * east);
+    set_field(19, 5) = f(w_);
+    set_field(19, 6) = f(-u_ * north);
+    for (int k = 1; k <= static_cast<int>(throttle_.size()); ++k) {
+        set_field(23, k) = throttle_[static_cast<std::size_t>(k - 1)];
     }
-    fields(94)[0] = static_cast<float>(nav1_);
-    fields(99)[0] = f(nav.received ? nav.distance_nm : 0.0);
-    fields(99)[2] = f(nav.deviation_dots);
-    fields(103)[3] = autothrottle_mode_;
-    fields(104)[1] = nav.received ? (nav.to ? 1.0f : 2.0f) : 0.0f;
-    fields(104)[3] = f(flight_director_pitch() * degrees_per_radian);
-    fields(110)[6] = damage_;
-    fields(111)[1] = static_cast<float>(lateral_mode_);
-    fields(111)[2] = static_cast<float>(vertical_mode_);
-    fields(111)[4] = servos_ ? 1.0f : 0.0f;
-    fields(111)[5] = nav_armed_ ? 1.0f : 0.0f;
-    fields(111)[6] = altitude_armed_ ? 1.0f : 0.0f;
-    fields(112)[2] = selected_speed_;
-    fields(112)[3] = selected_altitude_;
+    set_field(94, 1) = static_cast<float>(nav1_);
+    set_field(99, 1) = f(nav.received ? nav.distance_nm : 0.0);
+    set_field(99, 3) = f(nav.deviation_dots);
+    set_field(103, 4) = autothrottle_mode_;
+    set_field(104, 2) = nav.received ? (nav.to ? 1.0f : 2.0f) : 0.0f;
+    set_field(104, 4) = f(flight_director_pitch() * degrees_per_radian);
+    set_field(110, 7) = damage_;
+    set_field(111, 2) = mode_value(lateral_mode_);
+    set_field(111, 3) = mode_value(vertical_mode_);
+    set_field(111, 5) = servos_ ? 1.0f : 0.0f;
+    set_field(111, 6) = nav_armed_ ? 1.0f : 0.0f;
+    set_field(111, 7) = altitude_armed_ ? 1.0f : 0.0f;
+    set_field(112, 3) = selected_speed_;
+    set_field(112, 4) = selected_altitude_;
     return out;
 }
 

@@ -21,6 +21,18 @@ namespace velmora {
 inline constexpr std::array<int, 15> standin_sent_sets{1,  2,  7,   11,  12,  18,  19, 23,
                                                        94, 99, 103, 104, 110, 111, 112};
 
+// The autopilot's modes, by the values that set 111 carries for them (fields 2 and 3).
+enum class LateralMode { off = 0, heading = 1, nav1 = 2 };
+enum class VerticalMode { off = 0, pitch_hold = 4, climb = 7, altitude_hold = 9 };
+
+// A mode as the data set carries it.
+constexpr float mode_value(LateralMode mode) noexcept {
+    return static_cast<float>(static_cast<int>(mode));
+}
+constexpr float mode_value(VerticalMode mode) noexcept {
+    return static_cast<float>(static_cast<int>(mode));
+}
+
 class FlightModel {
 public:
     // Simulated seconds that one datagram advances the time by.
@@ -62,8 +74,8 @@ public:
     float damage() const noexcept { return damage_; }
     int nav1_frequency() const noexcept { return nav1_; }
     bool parking_brake() const noexcept { return brake_; }
-    int lateral_mode() const noexcept { return lateral_mode_; }
-    int vertical_mode() const noexcept { return vertical_mode_; }
+    LateralMode lateral_mode() const noexcept { return lateral_mode_; }
+    VerticalMode vertical_mode() const noexcept { return vertical_mode_; }
     bool servos() const noexcept { return servos_; }
 
     static constexpr float crash_damage = 100.0f;
@@ -110,14 +122,14 @@ private:
     int nav1_ = 11050; // NAV1 frequency times 100 (110.50 MHz)
     float heading_bug_ = 183.0f;
     float course_ = 183.0f;
-    int lateral_mode_ = 0;  // 0 off, 1 heading, 2 NAV1
-    int vertical_mode_ = 0; // 0 off, 4 pitch hold, 7 climb, 9 altitude hold
+    LateralMode lateral_mode_ = LateralMode::off;
+    VerticalMode vertical_mode_ = VerticalMode::off;
     bool servos_ = false;
     bool nav_armed_ = false;
     bool altitude_armed_ = false;
     double held_pitch_ = 0.0;
-    double held_altitude_ = 0.0; // metres above sea level
-    float autothrottle_mode_ = 0.0f;
+    double held_altitude_ = 0.0;     // metres above sea level
+    float autothrottle_mode_ = 0.0f; // as written: set 103, field 4
     float selected_speed_ = 0.0f;    // knots
     float selected_altitude_ = 0.0f; // metres above sea level
 };

@@ -1,15 +1,14 @@
 #include "standin/reference_flight.hpp"
 
 #include "flight/reference_files.hpp"
+#include "flight/x_plane_broker.hpp"
 #include "flight/xplane_co.hpp"
-#include "simulator/x_plane_broker.hpp"
 #include "standin/model_link.hpp"
 #include "support/failure.hpp"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -98,7 +97,7 @@ void ReferencePilot::act(XPlaneBroker& b, XplaneCo& aircraft, float elapsed) {
         next(5);
         break;
     case level_off:
-        if (std::abs(b.data[111][3] - 9.0f) < 0.5f) {
+        if (std::abs(b.data[111][3] - mode_value(VerticalMode::altitude_hold)) < 0.5f) {
             next(21);
         }
         break;
@@ -213,34 +212,10 @@ int current_second(float time, float origin) {
     return static_cast<int>(std::ceil(time - origin));
 }
 
-int temporary_files = 0;
-
 // Reads a table from the text of its file, through the program's own reader.
 template <class Read>
 auto read_text(const std::string& text, const char* name, Read&& read) {
-    std::FILE* file = std::tmpfile();
-    std::filesystem::path named;
-    if (file == nullptr) {
-        // Some systems keep tmpfile's files where a user cannot write; use the temporary folder.
-        named = std::filesystem::temp_directory_path() /
-                ("velmora-reference-" + std::to_string(++temporary_files) + "-" + name);
-        file = std::fopen(named.string().c_str(), "w+b");
-        if (file == nullptr) {
-            throw Failure(operating_system_error, "cannot make a temporary file");
-        }
-    }
-    std::fwrite(text.data(), 1, text.size(), file);
-    std::rewind(file);
-    struct Remove {
-        std::filesystem::path path;
-        ~Remove() {
-            if (!path.empty()) {
-                std::error_code ignored;
-                std::filesystem::remove(path, ignored);
-            }
-        }
-    } remove{named};
-    ReferenceFile reader(file, name);
+    ReferenceFile reader(text, name);
     return read(reader);
 }
 

@@ -24,14 +24,39 @@ void usage(std::FILE* out) {
              "  --datagrams N         end after sending N datagrams (default: no end)\n"
              "  --source ADDRESS      local address to send from (default 127.0.0.1)\n"
              "  --mirror-port PORT    also send a copy of every datagram to this local port\n"
-             "                        (held to the same pace as the program's)\n"
+             "                        (held to the same pace as the program's), telling the\n"
+             "                        sizes of the datagrams the program sent since the copy\n"
+             "                        before (for the benchmark's bare receiver)\n"
              "  --trace FILE          log every datagram received from the program\n"
              "  --pause-log FILE      log each wait of 1 ms or more for the program (start and\n"
              "                        end, seconds of the system clock)\n"
              "  --wait-for-program    send nothing until the program's socket is there\n"
              "  --quiet               no start line\n"
              "Receives on 127.0.0.1:49000, sends to 127.0.0.1:48999. Ends on SIGINT or\n"
-             "SIGTERM with a report of what it sent and received.\n");
+             "SIGTERM with a report of what it sent and received, as key=value lines.\n");
+}
+
+// What the run did, one key=value line each (bench/experiment_bench.sh reads them).
+void print_report(const velmora::StandinReport& r, double step) {
+    std::fprintf(stderr,
+                 "velmora-standin: what it sent and received:\n"
+                 "sent=%ld\n"
+                 "simulated_seconds=%.1f\n"
+                 "keys=%ld\n"
+                 "data_set_writes=%ld\n"
+                 "placements=%ld\n"
+                 "ignored=%ld\n"
+                 "bad=%ld\n"
+                 "waited_for_program=%ld\n"
+                 "to_program=%ld\n"
+                 "queue_seen=%d\n"
+                 "pauses=%ld\n"
+                 "pause_seconds=%.3f\n"
+                 "mirrored_answers=%ld\n"
+                 "unmirrored_answers=%ld\n",
+                 r.sent, static_cast<double>(r.sent) * step, r.keys, r.data_sets, r.placements,
+                 r.ignored, r.bad, r.paced_waits, r.to_program, r.queue_seen ? 1 : 0, r.stalls,
+                 r.stall_seconds, r.mirrored_answers, r.unmirrored_answers);
 }
 
 bool number(const char* text, double& value) {
@@ -99,16 +124,7 @@ int main(int argc, char** argv) {
             }
         }
         const velmora::StandinReport r = velmora::run_standin(options);
-        std::fprintf(stderr,
-                     "velmora-standin: sent %ld datagrams (%.1f simulated s); received %ld keys, "
-                     "%ld data-set writes, %ld placements, %ld ignored, %ld bad; %ld datagrams "
-                     "waited for the program%s\n"
-                     "velmora-standin: %ld datagrams sent to the program's socket; %ld pauses of "
-                     "5 ms or more, %.3f s in all\n",
-                     r.sent, static_cast<double>(r.sent) * options.step, r.keys, r.data_sets,
-                     r.placements, r.ignored, r.bad, r.paced_waits,
-                     r.queue_seen ? "" : " (its receive queue was never seen)", r.to_program,
-                     r.stalls, r.stall_seconds);
+        print_report(r, options.step);
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "velmora-standin: %s\n", e.what());

@@ -1,5 +1,6 @@
 #include "standin/standin_server.hpp"
 
+#include "standin/benchmark_extras.hpp"
 #include "standin/flight_model.hpp"
 #include "standin/model_link.hpp"
 #include "standin/receive_queue.hpp"
@@ -66,6 +67,44 @@ const char* outcome_name(InputOutcome outcome) {
     return "bad";
 }
 
+// How the datagrams are paced. Each goes at its time of the plain pace (a step of wall-clock
+// time, or the --pace given) or later: faster than real time the program may fall behind, so
+// each waits until the program has read the one before (hold_back), so that whatever it sends
+// in answer to a datagram is applied before the second datagram after it; and with
+// --wait-for-program the first waits until the program's socket is there. Where the program's
+// receive queue cannot be seen, neither hold is possible: the datagrams go at the plain pace.
+struct Pacing {
+    Clock::duration period{};
+    bool hold_back = false;
+    bool wait_for_program = false;
+
+    bool holds() const { return hold_back || wait_for_program; }
+};
+
+Pacing choose_pacing(const StandinOptions& options, bool queue_visible) {
+    const double rate = options.rate > 0.0 ? options.rate : 1.0 / options.step;
+    const bool faster_than_real_time = rate > 1.0 / options.step * 1.0001;
+    if (!queue_visible && (faster_than_real_time || options.wait_for_program)) {
+        std::fprintf(stderr, "velmora-standin: the program's receive queue cannot be seen "
+                             "here; sending at the plain pace\n");
+    }
+    Pacing pacing;
+    pacing.period =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate));
+    pacing.hold_back = queue_visible && faster_than_real_time;
+    pacing.wait_for_program = queue_visible && options.wait_for_program;
+    return pacing;
+}
+
+// When the datagram after one sent at `now` is due. A wait that ends late (the system's timers
+// are coarse, on Windows by milliseconds) is made up by the next datagram, so that the pace
+// holds on average; a longer delay (the program held the stand-in back) is never made up in a
+// burst.
+Clock::time_point next_due(Clock::time_point due, Clock::duration period, Clock::time_point now) {
+    due += period;
+    return due < now - period ? now : due;
+}
+
 class Server {
 public:
     explicit Server(const StandinOptions& options)
@@ -77,16 +116,8 @@ public:
                   asio::ip::udp::endpoint(asio::ip::make_address_v4(options.source_address), 0)),
           program_(asio::ip::make_address_v4(options.program_address),
                    static_cast<unsigned short>(options.program_port)),
-          mirror_(asio::ip::make_address_v4("127.0.0.1"),
-                  static_cast<unsigned short>(options.mirror_port)),
-          probe_(options.program_port), mirror_probe_(options.mirror_port) {
+          probe_(options.program_port), extras_(context_, options) {
         receiver_.non_blocking(true);
-        if (!options.pause_log_path.empty()) {
-            pause_log_ = std::fopen(options.pause_log_path.c_str(), "w");
-            if (pause_log_ == nullptr) {
-                throw std::runtime_error("cannot write the pause log " + options.pause_log_path);
-            }
-        }
         if (!options.trace_path.empty()) {
             trace_ = std::fopen(options.trace_path.c_str(), "w");
             if (trace_ == nullptr) {
@@ -98,94 +129,78 @@ public:
         if (trace_ != nullptr) {
             std::fclose(trace_);
         }
-        if (pause_log_ != nullptr) {
-            std::fclose(pause_log_);
-        }
     }
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
 
     StandinReport run() {
-        const double rate = options_.rate > 0.0 ? options_.rate : 1.0 / options_.step;
-        // Faster than real time the program may fall behind: then the next datagram waits until
-        // the program has read the previous one, so that whatever it sends in answer to a
-        // datagram is applied before the second datagram after it.
-        // Where the program's receive queue cannot be seen, neither hold is possible: the
-        // datagrams go at the plain pace.
-        const bool faster_than_real_time = rate > 1.0 / options_.step * 1.0001;
-        const bool can_see = probe_.usable();
-        if (!can_see && (faster_than_real_time || options_.wait_for_program)) {
-            std::fprintf(stderr, "velmora-standin: the program's receive queue cannot be seen "
-                                 "here; sending at the plain pace\n");
-        }
-        const bool hold_back = can_see && faster_than_real_time;
-        const bool wait_for_program = can_see && options_.wait_for_program;
-        const auto period =
-            std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate));
+        const Pacing pacing = choose_pacing(options_, probe_.usable());
         auto due = Clock::now();
         while (!stop_requested && (options_.limit == 0 || report_.sent < options_.limit)) {
-            for (auto now = Clock::now(); now < due && !stop_requested; now = Clock::now()) {
-                wait_for_input(due - now);
-                take_input();
-            }
-            bool program_there = false;
-            if (hold_back || wait_for_program) {
-                const auto held = Clock::now();
-                bool waited = false;
-                while (!stop_requested) {
-                    const long queued = probe_.queued_bytes();
-                    program_there = queued >= 0;
-                    // The mirror's receiver is held to the same pace as the program, so that
-                    // both take the datagrams one at a time.
-                    const bool mirror_behind =
-                        hold_back && options_.mirror_port != 0 && mirror_probe_.queued_bytes() > 0;
-                    if (program_there) {
-                        report_.queue_seen = true;
-                    }
-                    const bool wait_for_socket =
-                        wait_for_program && !program_there && report_.to_program == 0;
-                    if (!wait_for_socket && (!hold_back || queued <= 0) && !mirror_behind) {
-                        break; // read, or not to be told: go on at the plain pace
-                    }
-                    waited = true;
-                    if (wait_for_socket) {
-                        wait_for_input(std::chrono::milliseconds(1));
-                    }
-                    take_input();
-                }
-                const double seconds = std::chrono::duration<double>(Clock::now() - held).count();
-                report_.paced_waits += waited ? 1 : 0;
-                if (seconds >= 0.005 && report_.to_program > 0) {
-                    ++report_.stalls;
-                    report_.stall_seconds += seconds;
-                }
-                if (pause_log_ != nullptr && seconds >= 0.001 && report_.to_program > 0) {
-                    const double end = std::chrono::duration<double>(
-                                           std::chrono::system_clock::now().time_since_epoch())
-                                           .count();
-                    std::fprintf(pause_log_, "%.6f %.6f\n", end - seconds, end);
-                }
-            }
+            const bool program_there = wait_for_turn(pacing, due);
             if (stop_requested) {
                 break;
             }
             take_input();
             send_next();
             report_.to_program += program_there ? 1 : 0;
-            const auto now = Clock::now();
-            due += period;
-            // A wait that ends late (the system's timers are coarse, on Windows by milliseconds)
-            // is made up by the next datagram, so that the pace holds on average; a longer
-            // delay (the program held the stand-in back) is never made up in a burst.
-            if (due < now - period) {
-                due = now;
-            }
+            due = next_due(due, pacing.period, Clock::now());
         }
         take_input();
+        report_.mirrored_answers = extras_.mirrored_answers();
+        report_.unmirrored_answers = extras_.unmirrored_answers();
         return report_;
     }
 
 private:
+    // Waits, applying what the program sends meanwhile, until the next datagram may go: until
+    // it is due, then for as long as the pacing holds it back. Returns whether the program's
+    // socket was seen there.
+    bool wait_for_turn(const Pacing& pacing, Clock::time_point due) {
+        for (auto now = Clock::now(); now < due && !stop_requested; now = Clock::now()) {
+            wait_for_input(due - now);
+            take_input();
+        }
+        if (!pacing.holds()) {
+            return false;
+        }
+        const auto start = Clock::now();
+        bool waited = false;
+        bool program_there = false;
+        while (!stop_requested) {
+            const long queued = probe_.queued_bytes();
+            program_there = queued >= 0;
+            report_.queue_seen = report_.queue_seen || program_there;
+            const bool no_socket_yet =
+                pacing.wait_for_program && !program_there && report_.to_program == 0;
+            // The copies' receiver is held to the same pace as the program, so that both take
+            // the datagrams one at a time.
+            const bool unread = pacing.hold_back && (queued > 0 || extras_.behind());
+            if (!no_socket_yet && !unread) {
+                break;
+            }
+            waited = true;
+            if (no_socket_yet) {
+                wait_for_input(std::chrono::milliseconds(1));
+            }
+            take_input();
+        }
+        note_hold(std::chrono::duration<double>(Clock::now() - start).count(), waited);
+        return program_there;
+    }
+
+    void note_hold(double seconds, bool waited) {
+        report_.paced_waits += waited ? 1 : 0;
+        if (report_.to_program == 0) {
+            return; // the wait for the program's socket at the start
+        }
+        if (seconds >= 0.005) {
+            ++report_.stalls;
+            report_.stall_seconds += seconds;
+        }
+        extras_.held(seconds);
+    }
+
     void wait_for_input(Clock::duration timeout) {
 #if defined(_WIN32)
         // Whole milliseconds: a shorter wait is a look without waiting. Ctrl-C does not end
@@ -222,6 +237,7 @@ private:
                 return;
             }
             const auto datagram = std::span<const Byte>(input_.data(), length);
+            extras_.received(length);
             const InputOutcome outcome = apply_program_datagram(model_, datagram);
             switch (outcome) {
             case InputOutcome::key:
@@ -266,9 +282,7 @@ private:
         const std::size_t length = encode_model_datagram(model_, output_);
         asio::error_code error;
         sender_.send_to(asio::buffer(output_.data(), length), program_, 0, error);
-        if (options_.mirror_port != 0) {
-            sender_.send_to(asio::buffer(output_.data(), length), mirror_, 0, error);
-        }
+        extras_.sent(std::span<const Byte>(output_.data(), length));
         ++report_.sent; // a datagram the program misses is lost, as with the real simulator
     }
 
@@ -278,13 +292,11 @@ private:
     asio::ip::udp::socket receiver_;
     asio::ip::udp::socket sender_;
     asio::ip::udp::endpoint program_;
-    asio::ip::udp::endpoint mirror_;
     ReceiveQueueProbe probe_;
-    ReceiveQueueProbe mirror_probe_;
+    BenchmarkExtras extras_;
     std::array<Byte, 2048> input_{};
     std::array<Byte, max_received_datagram_size> output_{};
     std::FILE* trace_ = nullptr;
-    std::FILE* pause_log_ = nullptr;
     StandinReport report_;
 };
 

@@ -16,7 +16,9 @@ struct StandinOptions {
     std::string listen_address = "127.0.0.1";
     int listen_port = 49000;
     std::string source_address = "127.0.0.1"; // the address the datagrams are sent from
-    int mirror_port = 0;    // when not 0, a copy of every datagram goes to this local port
+    // When not 0, a copy of every datagram goes to this local port, telling the sizes of the
+    // datagrams the program sent since the copy before (standin/mirror_copy.hpp).
+    int mirror_port = 0;
     std::string trace_path; // when set, every datagram received is logged there
     // When set, every hold of 1 ms or more (the program away from its socket) is logged there as
     // its start and end, in seconds of the system clock.
@@ -37,6 +39,8 @@ struct StandinReport {
     long to_program = 0;  // datagrams sent while the program's socket was there
     long stalls = 0;      // holds of 5 ms or more: the program away from its socket
     double stall_seconds = 0.0;
+    long mirrored_answers = 0;   // the program's datagrams told to the mirror's receiver
+    long unmirrored_answers = 0; // and those that did not fit in a copy
     bool queue_seen = false;
 };
 

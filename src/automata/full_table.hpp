@@ -43,6 +43,8 @@ public:
     // vector together) are exchanged between first and second. Both need the same rows.
     static void cross_rows(FullTable& first, FullTable& second);
 
+    bool operator==(const FullTable&) const = default;
+
     // The single-precision 0.001.
     static constexpr float mutation_probability = 0.001f;
     // Largest input length and, for randomize_rows, largest action count: 2^30 fits the

@@ -1,5 +1,6 @@
 #include "automata/full_table_state.hpp"
 
+#include <typeinfo>
 #include <utility>
 
 namespace velmora {
@@ -21,34 +22,34 @@ void FullTableState::set_transition_function(Array<std::int32_t> t) {
     table_.transition_function = std::move(t);
 }
 
-std::unique_ptr<State> FullTableState::clone() const {
-    return std::make_unique<FullTableState>(*this);
+bool FullTableState::equals(const State& other) const {
+    return typeid(other) == typeid(*this) && *this == dynamic_cast<const FullTableState&>(other);
+}
+
+FullTableState* FullTableState::make_copy() const {
+    return new FullTableState(*this);
 }
 
 void GeneticFullTableState::randomize() {
     table_.randomize_rows();
 }
 
-std::shared_ptr<GeneticState> GeneticFullTableState::mutate() const {
-    auto copy = std::make_shared<GeneticFullTableState>(*this);
+std::unique_ptr<GeneticState> GeneticFullTableState::mutate() const {
+    auto copy = std::make_unique<GeneticFullTableState>(*this);
     copy->table_.mutate_rows();
     return copy;
 }
 
-Array<std::shared_ptr<GeneticState>>
-GeneticFullTableState::crossover(const GeneticState& other) const {
+Children<GeneticState> GeneticFullTableState::crossover(const GeneticState& other) const {
     const auto& second = dynamic_cast<const GeneticFullTableState&>(other);
-    auto child1 = std::make_shared<GeneticFullTableState>(*this);
-    auto child2 = std::make_shared<GeneticFullTableState>(second);
+    auto child1 = std::make_unique<GeneticFullTableState>(*this);
+    auto child2 = std::make_unique<GeneticFullTableState>(second);
     FullTable::cross_rows(child1->table_, child2->table_);
-    Array<std::shared_ptr<GeneticState>> children(1, 2);
-    children[1] = std::move(child1);
-    children[2] = std::move(child2);
-    return children;
+    return {std::move(child1), std::move(child2)};
 }
 
-std::unique_ptr<State> GeneticFullTableState::clone() const {
-    return std::make_unique<GeneticFullTableState>(*this);
+GeneticFullTableState* GeneticFullTableState::make_copy() const {
+    return new GeneticFullTableState(*this);
 }
 
 } // namespace velmora

@@ -39,9 +39,12 @@ public:
     void set_output_function(Array<BitVector> t);
     void set_transition_function(Array<std::int32_t> t);
 
-    std::unique_ptr<State> clone() const override;
+    bool equals(const State& other) const override;
+    bool operator==(const FullTableState&) const = default;
 
 protected:
+    FullTableState* make_copy() const override;
+
     FullTable table_;
 };
 
@@ -56,12 +59,13 @@ public:
     // Per row, ascending: a next state in 1..state_count, then a non-empty action vector.
     void randomize() override;
     // A copy with each output bit flipped with probability 0.001; transitions are kept.
-    std::shared_ptr<GeneticState> mutate() const override;
+    std::unique_ptr<GeneticState> mutate() const override;
     // Child 1: this state with the rows from the cut on taken from other; child 2: other with
     // those rows taken from this state. other must be a GeneticFullTableState with the same rows.
-    Array<std::shared_ptr<GeneticState>> crossover(const GeneticState& other) const override;
+    Children<GeneticState> crossover(const GeneticState& other) const override;
 
-    std::unique_ptr<State> clone() const override;
+protected:
+    GeneticFullTableState* make_copy() const override;
 };
 
 } // namespace velmora

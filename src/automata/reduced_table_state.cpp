@@ -1,10 +1,11 @@
 #include "automata/reduced_table_state.hpp"
 
-#include "evolution/control_object.hpp"
+#include "automata/control_object.hpp"
 #include "evolution/my_random.hpp"
 #include "support/failure.hpp"
 
 #include <string>
+#include <typeinfo>
 #include <utility>
 
 namespace velmora {
@@ -111,8 +112,12 @@ void ReducedTableState::set_transition_function(Array<std::int32_t> t) {
     table_.transition_function = std::move(t);
 }
 
-std::unique_ptr<State> ReducedTableState::clone() const {
-    return std::make_unique<ReducedTableState>(*this);
+bool ReducedTableState::equals(const State& other) const {
+    return typeid(other) == typeid(*this) && *this == dynamic_cast<const ReducedTableState&>(other);
+}
+
+ReducedTableState* ReducedTableState::make_copy() const {
+    return new ReducedTableState(*this);
 }
 
 void GeneticReducedTableState::randomize() {
@@ -137,27 +142,23 @@ void GeneticReducedTableState::randomize() {
     table_.randomize_rows();
 }
 
-std::shared_ptr<GeneticState> GeneticReducedTableState::mutate() const {
-    auto copy = std::make_shared<GeneticReducedTableState>(*this);
+std::unique_ptr<GeneticState> GeneticReducedTableState::mutate() const {
+    auto copy = std::make_unique<GeneticReducedTableState>(*this);
     copy->table_.mutate_rows();
     return copy;
 }
 
-Array<std::shared_ptr<GeneticState>>
-GeneticReducedTableState::crossover(const GeneticState& other) const {
+Children<GeneticState> GeneticReducedTableState::crossover(const GeneticState& other) const {
     const auto& b = dynamic_cast<const GeneticReducedTableState&>(other);
     check_same_shape(*this, b);
     check_mask(*this);
     check_mask(b);
-    auto child1 = std::make_shared<GeneticReducedTableState>(*this);
-    auto child2 = std::make_shared<GeneticReducedTableState>(b);
+    auto child1 = std::make_unique<GeneticReducedTableState>(*this);
+    auto child2 = std::make_unique<GeneticReducedTableState>(b);
     recombine_significant_predicates(b, *child1, *child2);
     rebuild_rows(b, *child1);
     rebuild_rows(b, *child2);
-    Array<std::shared_ptr<GeneticState>> children(1, 2);
-    children[1] = std::move(child1);
-    children[2] = std::move(child2);
-    return children;
+    return {std::move(child1), std::move(child2)};
 }
 
 void GeneticReducedTableState::rebuild_rows(const GeneticReducedTableState& other,
@@ -340,8 +341,8 @@ const Trinary& GeneticReducedTableState::nevermind() {
     return value;
 }
 
-std::unique_ptr<State> GeneticReducedTableState::clone() const {
-    return std::make_unique<GeneticReducedTableState>(*this);
+GeneticReducedTableState* GeneticReducedTableState::make_copy() const {
+    return new GeneticReducedTableState(*this);
 }
 
 } // namespace velmora

@@ -64,9 +64,12 @@ public:
     void set_output_function(Array<BitVector> t);
     void set_transition_function(Array<std::int32_t> t);
 
-    std::unique_ptr<State> clone() const override;
+    bool equals(const State& other) const override;
+    bool operator==(const ReducedTableState&) const = default;
 
 protected:
+    ReducedTableState* make_copy() const override;
+
     // The reduced table; its predicate_count and current_input are this state's
     // significant_predicate_count and significant_input.
     FullTable table_;
@@ -104,9 +107,9 @@ public:
     void randomize() override;
     // A copy whose output rows are mutated as in a full table (the same draws); significant
     // predicates, counts and transitions are this state's.
-    std::shared_ptr<GeneticState> mutate() const override;
+    std::unique_ptr<GeneticState> mutate() const override;
     // Two new states; other must be a GeneticReducedTableState of the same shape.
-    Array<std::shared_ptr<GeneticState>> crossover(const GeneticState& other) const override;
+    Children<GeneticState> crossover(const GeneticState& other) const override;
 
     // Sets both children's significant predicates: those of both parents go to both children,
     // those of one parent are dealt out by a draw while both children still have room.
@@ -131,7 +134,8 @@ public:
     // The class's shared NEVERMIND value.
     static const Trinary& nevermind();
 
-    std::unique_ptr<State> clone() const override;
+protected:
+    GeneticReducedTableState* make_copy() const override;
 
 private:
     // Rebuilds every row of child from the rows of both parents that agree with it.

@@ -31,21 +31,43 @@ public:
     virtual std::int32_t state_count() const = 0;
 
     // A deep copy of this state, of its own class, sharing nothing with it.
-    virtual std::unique_ptr<State> clone() const = 0;
+    std::unique_ptr<State> clone() const { return std::unique_ptr<State>(make_copy()); }
+    // Whether other is of this state's own class and equal to it in every field.
+    virtual bool equals(const State& other) const = 0;
 
 protected:
     State() = default;
     State(const State&) = default;
     State& operator=(const State&) = default;
+
+    // A new deep copy of this state, for clone to own. Each class returns its own type, so that
+    // clone gives a genetic state of a genetic state (GeneticState::clone).
+    virtual State* make_copy() const = 0;
+
+private:
+    // The comparison of this empty base, for the defaulted comparisons of the table states.
+    // Private, so that states are never compared through this interface by mistake: equals
+    // compares them whole.
+    friend class FullTableState;
+    friend class ReducedTableState;
+    bool operator==(const State&) const = default;
 };
 
 // A state that also has the genetic operations: randomize in place, a mutated copy, and the two
 // children of a crossover with another state of the same class.
 class GeneticState : public GeneticCode<GeneticState>, public virtual State {
+public:
+    // A deep copy of this state, of its own class.
+    std::unique_ptr<GeneticState> clone() const {
+        return std::unique_ptr<GeneticState>(make_copy());
+    }
+
 protected:
     GeneticState() = default;
     GeneticState(const GeneticState&) = default;
     GeneticState& operator=(const GeneticState&) = default;
+
+    GeneticState* make_copy() const override = 0;
 };
 
 } // namespace velmora

@@ -246,15 +246,11 @@ void save_genetic_auto(StoreWriter& out, const GeneticAuto& automaton) {
     out.i32(1);
     out.u32(static_cast<std::uint32_t>(automaton.state_count()));
     for (int k = 1; k <= automaton.state_count(); ++k) {
-        const auto* state = dynamic_cast<const GeneticState*>(&automaton.state(k));
-        if (state == nullptr) {
-            throw Failure(runtime_io_error, "Cannot store an automaton with a non-genetic state.");
-        }
-        save_state(out, *state);
+        save_state(out, automaton.state(k));
     }
 }
 
-std::shared_ptr<GeneticAuto> load_genetic_auto(StoreReader& in, StateShape& shape) {
+std::unique_ptr<GeneticAuto> load_genetic_auto(StoreReader& in, StateShape& shape) {
     std::optional<BitVector> actions;
     if (in.boolean()) {
         // Its bounds are checked against the action count once the states are known.
@@ -268,7 +264,7 @@ std::shared_ptr<GeneticAuto> load_genetic_auto(StoreReader& in, StateShape& shap
     if (actions) {
         expect_bounds(in, *actions, 1, shape.action_count, "the actions of an automaton");
     }
-    return std::make_shared<GeneticAuto>(std::move(states), current_state, std::move(actions));
+    return std::make_unique<GeneticAuto>(std::move(states), current_state, std::move(actions));
 }
 
 std::string encode_genetic_auto(const GeneticAuto& automaton) {
@@ -277,7 +273,7 @@ std::string encode_genetic_auto(const GeneticAuto& automaton) {
     return out.finish();
 }
 
-std::shared_ptr<GeneticAuto> decode_genetic_auto(std::string_view payload,
+std::unique_ptr<GeneticAuto> decode_genetic_auto(std::string_view payload,
                                                  const std::string& file_name) {
     StoreReader in(payload, file_name);
     StateShape shape;

@@ -54,11 +54,11 @@ struct StateShape {
 void save_genetic_auto(StoreWriter& out, const GeneticAuto& automaton);
 // Reads and checks one automaton whose states must all have shape (set by the first state read
 // when it is not known yet); any fault is a decoding failure.
-std::shared_ptr<GeneticAuto> load_genetic_auto(StoreReader& in, StateShape& shape);
+std::unique_ptr<GeneticAuto> load_genetic_auto(StoreReader& in, StateShape& shape);
 
 // The payload of a "result" file, and its decoding (any fault is a failure naming file_name).
 std::string encode_genetic_auto(const GeneticAuto& automaton);
-std::shared_ptr<GeneticAuto> decode_genetic_auto(std::string_view payload,
+std::unique_ptr<GeneticAuto> decode_genetic_auto(std::string_view payload,
                                                  const std::string& file_name);
 
 } // namespace velmora

@@ -1,8 +1,8 @@
 #include "driver/evolution_codec.hpp"
 
 #include "automata/auto.hpp"
+#include "automata/automated_object.hpp"
 #include "driver/automaton_codec.hpp"
-#include "evolution/automated_object.hpp"
 #include "evolution/evolution.hpp"
 #include "evolution/population.hpp"
 #include "support/failure.hpp"
@@ -235,7 +235,7 @@ private:
     std::vector<bool> used_;
 };
 
-std::shared_ptr<Population> load_cache(StoreReader& in, ReferenceReader& refs,
+std::unique_ptr<Population> load_cache(StoreReader& in, ReferenceReader& refs,
                                        std::int32_t survivers_count) {
     if (!in.boolean()) {
         return nullptr;
@@ -265,7 +265,7 @@ std::shared_ptr<Population> load_cache(StoreReader& in, ReferenceReader& refs,
     if (survivers_count > slots.count()) {
         in.fail("there are more survivors than the cached generation holds.");
     }
-    return std::make_shared<Population>(std::move(slots), std::move(chosen_parent));
+    return std::make_unique<Population>(std::move(slots), std::move(chosen_parent));
 }
 
 } // namespace
@@ -273,7 +273,7 @@ std::shared_ptr<Population> load_cache(StoreReader& in, ReferenceReader& refs,
 std::string encode_evolution(const Evolution& evolution, const ControlObjectCodec& computer_codec) {
     Tables tables;
     const std::uint32_t prototype = tables.add(evolution.prototype());
-    const Population* cache = evolution.last_result().get();
+    const Population* cache = evolution.last_result();
     const CacheReferences cache_refs = number_cache(tables, cache);
     if (tables.computers.size() != 1) {
         throw Failure(runtime_io_error, "Cannot store an evolution whose individuals do not "
@@ -288,7 +288,7 @@ std::string encode_evolution(const Evolution& evolution, const ControlObjectCode
     return out.finish();
 }
 
-std::shared_ptr<Evolution> decode_evolution(std::string_view payload, const std::string& file_name,
+std::unique_ptr<Evolution> decode_evolution(std::string_view payload, const std::string& file_name,
                                             const ControlObjectCodec& computer_codec) {
     StoreReader in(payload, file_name);
     const Parameters p = load_parameters(in);
@@ -296,13 +296,13 @@ std::shared_ptr<Evolution> decode_evolution(std::string_view payload, const std:
     const Individuals individuals = load_individuals(in, computer);
     ReferenceReader refs(in, individuals);
     std::shared_ptr<Individual> prototype = refs.next("the prototype");
-    std::shared_ptr<Population> cache = load_cache(in, refs, p.survivers_count);
+    std::unique_ptr<Population> cache = load_cache(in, refs, p.survivers_count);
     if ((p.last_item >= 1) != (cache != nullptr)) {
         in.fail("the number of the cached generation does not match the cache.");
     }
     refs.expect_all_used();
     in.expect_end();
-    return std::make_shared<Evolution>(std::move(prototype), p.population_size, p.survivers_part,
+    return std::make_unique<Evolution>(std::move(prototype), p.population_size, p.survivers_part,
                                        p.survivers_competition, p.parents_competition, p.index,
                                        std::move(cache), p.last_item);
 }

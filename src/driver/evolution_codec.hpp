@@ -51,7 +51,7 @@ inline constexpr std::int32_t max_stored_competition = 1 << 16;
 // The payload of an evolution whose controlled object computer_codec stores.
 std::string encode_evolution(const Evolution& evolution, const ControlObjectCodec& computer_codec);
 // Its decoding; any fault is a decoding failure naming file_name.
-std::shared_ptr<Evolution> decode_evolution(std::string_view payload, const std::string& file_name,
+std::unique_ptr<Evolution> decode_evolution(std::string_view payload, const std::string& file_name,
                                             const ControlObjectCodec& computer_codec);
 
 } // namespace velmora

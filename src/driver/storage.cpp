@@ -1,6 +1,8 @@
 #include "driver/storage.hpp"
 
+#include "automata/auto.hpp"
 #include "driver/stored_file.hpp"
+#include "evolution/evolution.hpp"
 
 namespace velmora {
 
@@ -15,7 +17,7 @@ void store_genetic_auto(const GeneticAuto& automaton, const std::string& file_na
                          wrap_in_envelope(genetic_auto_class_name, encode_genetic_auto(automaton)));
 }
 
-std::shared_ptr<Evolution> retrieve_evolution(const std::string& file_name,
+std::unique_ptr<Evolution> retrieve_evolution(const std::string& file_name,
                                               const ControlObjectCodec& computer_codec) {
     const StoredFile file = read_stored_file(file_name, evolution_class_name);
     if (file.status != StoredFileStatus::found) {
@@ -24,7 +26,7 @@ std::shared_ptr<Evolution> retrieve_evolution(const std::string& file_name,
     return decode_evolution(file.payload, file_name, computer_codec);
 }
 
-std::shared_ptr<GeneticAuto> retrieve_genetic_auto(const std::string& file_name) {
+std::unique_ptr<GeneticAuto> retrieve_genetic_auto(const std::string& file_name) {
     const StoredFile file = read_stored_file(file_name, genetic_auto_class_name);
     if (file.status != StoredFileStatus::found) {
         return nullptr;

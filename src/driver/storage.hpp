@@ -39,8 +39,8 @@ void store_genetic_auto(const GeneticAuto& automaton, const std::string& file_na
 // Reads the file back: null when it does not exist or holds an object of another class; a
 // failure naming the file when it exists but cannot be read ("Operating system error.") or
 // cannot be decoded ("Runtime I/O error.").
-std::shared_ptr<Evolution> retrieve_evolution(const std::string& file_name,
+std::unique_ptr<Evolution> retrieve_evolution(const std::string& file_name,
                                               const ControlObjectCodec& computer_codec);
-std::shared_ptr<GeneticAuto> retrieve_genetic_auto(const std::string& file_name);
+std::unique_ptr<GeneticAuto> retrieve_genetic_auto(const std::string& file_name);
 
 } // namespace velmora

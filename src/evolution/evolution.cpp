@@ -13,7 +13,7 @@ Evolution::Evolution(std::shared_ptr<Individual> prototype) : prototype_(std::mo
 Evolution::Evolution(std::shared_ptr<Individual> prototype, std::int32_t population_size,
                      float survivers_part, std::int32_t survivers_competition,
                      std::int32_t parents_competition, std::int32_t index,
-                     std::shared_ptr<Population> last_result, std::int32_t last_item)
+                     std::unique_ptr<Population> last_result, std::int32_t last_item)
     : prototype_(std::move(prototype)), population_size_(population_size),
       survivers_part_(survivers_part), survivers_competition_(survivers_competition),
       parents_competition_(parents_competition), index_(index),
@@ -49,32 +49,34 @@ Population Evolution::next_generation(Population& pop) const {
     return result;
 }
 
-std::shared_ptr<Population> Evolution::generation(std::int32_t n) {
+Population& Evolution::generation(std::int32_t n) {
     if (n < 1) {
         throw Failure(out_of_bounds_error,
                       "Generation " + std::to_string(n) + " does not exist; the first is 1.");
     }
-    std::shared_ptr<Population> p;
+    // The generation computed last; the cache stays as it is until generation n is complete.
+    std::unique_ptr<Population> p;
     std::int32_t from = 0;
     if (n < 2 || n < last_item_ || last_item_ < 1 || !last_result_) {
-        p = std::make_shared<Population>(1, population_size_);
+        p = std::make_unique<Population>(1, population_size_);
         p->populate(*prototype_);
         p->evaluate_all();
         from = 1;
     } else {
-        p = last_result_;
         from = last_item_;
     }
     for (std::int32_t g = from; g < n; ++g) {
-        p = std::make_shared<Population>(next_generation(*p));
+        p = std::make_unique<Population>(next_generation(p ? *p : *last_result_));
     }
-    last_result_ = p;
+    if (p) {
+        last_result_ = std::move(p);
+    }
     last_item_ = n;
-    return p;
+    return *last_result_;
 }
 
 std::shared_ptr<Individual> Evolution::best() {
-    return generation(index_)->best();
+    return generation(index_).best();
 }
 
 } // namespace velmora

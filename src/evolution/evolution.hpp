@@ -12,7 +12,7 @@ namespace velmora {
 // Generation 1 is a fresh population of randomised copies of the prototype; each later
 // generation holds the survivors of the one before (the same objects, chosen by tournament)
 // and mutated children of tournament-chosen parent pairs, every individual evaluated.
-// Only the latest generation computed is kept, as a cache.
+// Only the latest generation computed is kept, as a cache that the evolution owns.
 class Evolution {
 public:
     // Populations of 100, of which a part of 0.1 survives, tournaments of 4; cursor at 1,
@@ -23,7 +23,7 @@ public:
     Evolution(std::shared_ptr<Individual> prototype, std::int32_t population_size,
               float survivers_part, std::int32_t survivers_competition,
               std::int32_t parents_competition, std::int32_t index,
-              std::shared_ptr<Population> last_result, std::int32_t last_item);
+              std::unique_ptr<Population> last_result, std::int32_t last_item);
 
     void set_population_size(std::int32_t n) noexcept { population_size_ = n; }
     void set_survivers_part(float r) noexcept { survivers_part_ = r; }
@@ -37,8 +37,9 @@ public:
     // Generation n (n >= 1), computed through the cache: the cached generation itself when n is
     // the cached number, the missing generations computed from the cache when n is later, and
     // everything from a fresh generation 1 when n is 1, earlier than the cached generation, or
-    // the cache is still empty.
-    std::shared_ptr<Population> generation(std::int32_t n);
+    // the cache is still empty. The result is the cache itself, which the evolution keeps until
+    // a later request computes another generation.
+    Population& generation(std::int32_t n);
     // The best individual of the current generation.
     std::shared_ptr<Individual> best();
 
@@ -54,7 +55,7 @@ public:
     std::int32_t parents_competition() const noexcept { return parents_competition_; }
     std::int32_t index() const noexcept { return index_; }
     // The latest generation computed and its number; null and 0 while the cache is empty.
-    const std::shared_ptr<Population>& last_result() const noexcept { return last_result_; }
+    const Population* last_result() const noexcept { return last_result_.get(); }
     std::int32_t last_item() const noexcept { return last_item_; }
 
 private:
@@ -64,7 +65,7 @@ private:
     std::int32_t survivers_competition_ = 4;
     std::int32_t parents_competition_ = 4;
     std::int32_t index_ = 1;
-    std::shared_ptr<Population> last_result_;
+    std::unique_ptr<Population> last_result_;
     std::int32_t last_item_ = 0;
 };
 

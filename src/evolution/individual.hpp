@@ -9,7 +9,8 @@ namespace velmora {
 // A candidate solution: a genetic code with a fitness that it measures itself. The fitness is
 // -1.0 from the making of the individual (made, copied, mutated or born of a crossover) until its
 // first evaluate; larger is better. Individuals are shared: one may stand in several slots of
-// several populations, so they are held by std::shared_ptr.
+// several populations, so populations hold them by std::shared_ptr. Each is handed out by the
+// operation that makes it to one owner, which shares it from there.
 class Individual : public GeneticCode<Individual> {
 public:
     static constexpr float unevaluated_fitness = -1.0f;
@@ -20,7 +21,7 @@ public:
     virtual void prepare_evaluation() {}
     // A new individual of this individual's class: a deep copy, sharing nothing with this one
     // except what the class's own rules share.
-    virtual std::shared_ptr<Individual> copy_individual() const = 0;
+    virtual std::unique_ptr<Individual> copy_individual() const = 0;
     // Measures this individual and sets its fitness.
     virtual void evaluate() = 0;
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <optional>
 
 namespace velmora {
 
@@ -21,10 +22,35 @@ std::int32_t next_element(std::int32_t x) {
     return static_cast<std::int32_t>(product % MyRandom::modulus);
 }
 
+// What moves an element 2^29 places along the generator's cycle of modulus - 1 elements, a whole
+// step as near a quarter of the cycle as there is: multiplier^(2^29) mod modulus.
+constexpr std::int64_t quarter_cycle_multiplier = [] {
+    std::int64_t m = MyRandom::multiplier;
+    for (int squaring = 0; squaring < 29; ++squaring) {
+        m = m * m % MyRandom::modulus;
+    }
+    return m;
+}();
+
+// The shared instances, each made at its first use.
+std::optional<MyRandom> shared_selection;
+std::optional<MyRandom> shared_state;
+
+MyRandom& shared_instance(std::optional<MyRandom>& own, const std::optional<MyRandom>& other) {
+    if (!own) {
+        own.emplace(other ? &*other : nullptr);
+    }
+    return *own;
+}
+
 } // namespace
 
-MyRandom::MyRandom() {
-    set_seed(seed_for_millisecond(clock_millisecond()));
+MyRandom::MyRandom(const MyRandom* apart_from) {
+    std::int32_t s = seed_for_millisecond(clock_millisecond());
+    if (apart_from != nullptr && s == apart_from->seed()) {
+        s = seed_apart_from(s);
+    }
+    set_seed(s);
     start();
 }
 
@@ -34,6 +60,11 @@ std::int32_t MyRandom::seed_for_millisecond(int millisecond) {
     const auto s =
         static_cast<std::int32_t>(static_cast<std::int64_t>(millisecond) * default_seed / 1000);
     return s == 0 ? default_seed : s;
+}
+
+std::int32_t MyRandom::seed_apart_from(std::int32_t taken) {
+    return static_cast<std::int32_t>(static_cast<std::int64_t>(taken) * quarter_cycle_multiplier %
+                                     modulus);
 }
 
 void MyRandom::forth() noexcept {
@@ -101,13 +132,11 @@ std::int32_t MyRandom::roulette(const Array<float>& weights) {
 }
 
 MyRandom& selection_random() {
-    static MyRandom shared;
-    return shared;
+    return shared_instance(shared_selection, shared_state);
 }
 
 MyRandom& state_random() {
-    static MyRandom shared;
-    return shared;
+    return shared_instance(shared_state, shared_selection);
 }
 
 } // namespace velmora

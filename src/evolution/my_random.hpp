@@ -19,11 +19,19 @@ public:
     static constexpr std::int32_t default_seed = 123457;
 
     // Seeds the generator from the clock's millisecond (see seed_for_millisecond), then start.
-    MyRandom();
+    // When the clock gives the seed that apart_from has (the clock at the same millisecond as
+    // when that was made), the seed is seed_apart_from that one instead, so that the two do not
+    // run the same sequence.
+    explicit MyRandom(const MyRandom* apart_from = nullptr);
 
     // The seed that a clock reading with this millisecond (0..999) gives:
     // (millisecond * default_seed) div 1000, or default_seed when that is 0.
     static std::int32_t seed_for_millisecond(int millisecond);
+    // The seed taken in place of one that another instance already has: the element about a
+    // quarter of the way round the generator's cycle from it. Half the way round, the sequence
+    // is the other's mirrored (each element the modulus minus the other's); a quarter keeps as
+    // far from both as can be.
+    static std::int32_t seed_apart_from(std::int32_t taken);
 
     // index := 1.
     void start() noexcept { index_ = 1; }
@@ -62,7 +70,7 @@ private:
 // The shared generator of the population's tournaments, made at its first use.
 MyRandom& selection_random();
 // The shared generator of the states' genetic operators, made at its first use; independent of
-// selection_random.
+// selection_random. Whichever of the two is made second is made apart from the first.
 MyRandom& state_random();
 
 } // namespace velmora

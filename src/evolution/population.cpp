@@ -2,6 +2,8 @@
 
 #include "evolution/my_random.hpp"
 
+#include <utility>
+
 namespace velmora {
 
 std::shared_ptr<Individual> Population::best() const {
@@ -16,9 +18,9 @@ std::shared_ptr<Individual> Population::best() const {
 
 void Population::populate(const Individual& prototype) {
     for (int i = lower(); i <= upper(); ++i) {
-        std::shared_ptr<Individual> individual = prototype.copy_individual();
+        std::unique_ptr<Individual> individual = prototype.copy_individual();
         individual->randomize();
-        put(individual, i);
+        put(std::shared_ptr<Individual>(std::move(individual)), i);
     }
 }
 
@@ -54,10 +56,10 @@ Population Population::children(int n, int c) {
         const std::shared_ptr<Individual> a = chosen_parent_;
         choose_parent(c);
         const std::shared_ptr<Individual> b = chosen_parent_;
-        const Array<std::shared_ptr<Individual>> kids = a->crossover(*b);
-        result.put(kids.item(1), i);
+        Children<Individual> kids = a->crossover(*b);
+        result.put(std::shared_ptr<Individual>(std::move(kids.first)), i);
         if (i + 1 <= n) {
-            result.put(kids.item(2), i + 1);
+            result.put(std::shared_ptr<Individual>(std::move(kids.second)), i + 1);
         }
     }
     return result;
@@ -66,7 +68,7 @@ Population Population::children(int n, int c) {
 Population Population::mutate_all() const {
     Population result(lower(), upper());
     for (int i = lower(); i <= upper(); ++i) {
-        result.put(item(i)->mutate(), i);
+        result.put(std::shared_ptr<Individual>(item(i)->mutate()), i);
     }
     return result;
 }

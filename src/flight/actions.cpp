@@ -6,7 +6,7 @@
 // measured while it runs. So the receives below stand exactly where they are and no action
 // receives after its last key or write.
 
-#include "simulator/x_plane_broker.hpp"
+#include "flight/x_plane_broker.hpp"
 #include "support/failure.hpp"
 
 #include <cmath>
@@ -301,9 +301,7 @@ void XPlaneBroker::action_22() {
 
 void XPlaneBroker::action_23() {
     update();
-    // The quotient in double precision, rounded once to single: bit for bit what check
-    // predicate 22 compares with.
-    const float q = static_cast<float>(static_cast<double>(data[104][4]) / 30.0);
+    const float q = data_104_4_by_30();
     stage(*this, 7);
     set_data_7_3(q);
     send_data_set(7);

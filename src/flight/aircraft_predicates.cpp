@@ -2,7 +2,7 @@
 // first, so predicate i of an input vector is tested on a datagram of its own. The comparisons
 // are single precision, and a field that is not a number makes every one of them false.
 
-#include "simulator/x_plane_broker.hpp"
+#include "flight/x_plane_broker.hpp"
 
 namespace velmora {
 

@@ -1,18 +1,17 @@
-#include "simulator/x_plane_broker.hpp"
+#include "flight/x_plane_broker.hpp"
 #include "support/failure.hpp"
 
 #include <array>
 #include <cmath>
 #include <cstdint>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#endif
-
 // The check predicates compare fields of the data-set table with the values that the actions
 // write or the conditions under which they press their keys. Every value is single precision
 // (but for the quotient of predicate 22), every test strict, and a comparison with a value that
 // is not a number is false, which is what the language's comparisons give.
+//
+// Each predicate is defined once, in one of the two tables below; the members, check_predicate
+// and check_mismatch all take their outcomes from check_outcomes.
 
 namespace velmora {
 
@@ -28,235 +27,99 @@ bool outside(float x, float lo, float hi) {
     return x < lo || x > hi;
 }
 
-// Reads of rows that have their own bounds 1..8 (DataRow::plain_fields is not null), without
-// the test of each read; indexed like the table.
-class PlainRows {
-public:
-    explicit PlainRows(const DataTable& table) : table_(table) {}
+// The bit of check predicate i (1..23) in a set of outcomes.
+constexpr std::uint32_t bit(int i) {
+    return std::uint32_t{1} << (i - 1);
+}
 
-    class Row {
-    public:
-        explicit Row(const float* fields) : fields_(fields) {}
-        float operator[](int k) const { return fields_[k - 1]; }
-
-    private:
-        const float* fields_;
-    };
-    Row operator[](int s) const { return Row(table_[s].plain_fields()); }
-
-private:
-    const DataTable& table_;
+// One test abs (data[set][field] - value) < tolerance of check predicate `predicate`.
+struct ToleranceTest {
+    int predicate;
+    int set;
+    int field;
+    float value;
+    float tolerance;
 };
 
-// The rows that the check predicates read.
-constexpr std::array<int, 10> rows_read = {7, 11, 12, 23, 94, 99, 103, 104, 111, 112};
+// The check predicates that are tolerance tests. A predicate holds when all of its tests hold;
+// predicate 21 has two.
+constexpr std::array<ToleranceTest, 18> tolerance_tests{{
+    {1, 94, 1, 11175.0f, 1.0f},
+    {2, 94, 1, 11130.0f, 1.0f},
+    {3, 99, 1, 11.0f, 1.0f},
+    {4, 104, 2, 2.0f, 1.0f},
+    {8, 111, 3, 7.0f, 1.0f},
+    {9, 111, 5, 1.0f, 0.5f},
+    {10, 111, 3, 4.0f, 1.0f},
+    {12, 23, 1, 1.0f, 0.3f},
+    {13, 23, 1, 0.5f, 0.3f},
+    {14, 23, 1, 0.0f, 0.3f},
+    {15, 11, 5, 0.0f, 0.25f},
+    {16, 11, 5, 0.3f, 0.25f},
+    {17, 11, 5, 1.0f, 0.25f},
+    {19, 103, 4, 0.0f, 0.5f},
+    {20, 103, 4, 2.0f, 0.5f},
+    {21, 112, 4, 700.0f, 2.0f},
+    {21, 112, 3, 100.0f, 2.0f},
+    // Written abs (0 - data[7][3]) < 0.05: the same magnitude, so the same outcome.
+    {23, 7, 3, 0.0f, 0.05f},
+}};
 
-// The predicates over a table (the data table, or a PlainRows view of it), written once for
-// the members below and for check_mismatch, which evaluates all of them inline.
-template <class Table>
-bool holds_1(const Table& d) {
-    return near(d[94][1], 11175.0f, 1.0f);
-}
-template <class Table>
-bool holds_2(const Table& d) {
-    return near(d[94][1], 11130.0f, 1.0f);
-}
-template <class Table>
-bool holds_3(const Table& d) {
-    return near(d[99][1], 11.0f, 1.0f);
-}
-template <class Table>
-bool holds_4(const Table& d) {
-    return near(d[104][2], 2.0f, 1.0f);
-}
-template <class Table>
-bool holds_5(const Table& d) {
-    return !(outside(d[111][2], 1.5f, 2.5f) && d[111][6] < 0.5f);
-}
-template <class Table>
-bool holds_6(const Table& d) {
-    return !outside(d[111][2], 0.5f, 1.5f);
-}
-template <class Table>
-bool holds_7(const Table& d) {
-    return !(outside(d[111][3], 8.5f, 9.5f) && d[111][7] < 0.5f);
-}
-template <class Table>
-bool holds_8(const Table& d) {
-    return near(d[111][3], 7.0f, 1.0f);
-}
-template <class Table>
-bool holds_9(const Table& d) {
-    return near(d[111][5], 1.0f, 0.5f);
-}
-template <class Table>
-bool holds_10(const Table& d) {
-    return near(d[111][3], 4.0f, 1.0f);
-}
-template <class Table>
-bool holds_11(const Table& d) {
-    return d[12][2] > 0.5f;
-}
-template <class Table>
-bool holds_12(const Table& d) {
-    return near(d[23][1], 1.0f, 0.3f);
-}
-template <class Table>
-bool holds_13(const Table& d) {
-    return near(d[23][1], 0.5f, 0.3f);
-}
-template <class Table>
-bool holds_14(const Table& d) {
-    return near(d[23][1], 0.0f, 0.3f);
-}
-template <class Table>
-bool holds_15(const Table& d) {
-    return near(d[11][5], 0.0f, 0.25f);
-}
-template <class Table>
-bool holds_16(const Table& d) {
-    return near(d[11][5], 0.3f, 0.25f);
-}
-template <class Table>
-bool holds_17(const Table& d) {
-    return near(d[11][5], 1.0f, 0.25f);
-}
-template <class Table>
-bool holds_18(const Table& d) {
-    return d[12][1] > 0.5f;
-}
-template <class Table>
-bool holds_19(const Table& d) {
-    return near(d[103][4], 0.0f, 0.5f);
-}
-template <class Table>
-bool holds_20(const Table& d) {
-    return near(d[103][4], 2.0f, 0.5f);
-}
-template <class Table>
-bool holds_21(const Table& d) {
-    return near(d[112][4], 700.0f, 2.0f) && near(d[112][3], 100.0f, 2.0f);
-}
-template <class Table>
-bool holds_22(const Table& d) {
-    // The quotient is taken in double precision and rounded to single, bit for bit as action
-    // 23 stores it in data[7][3].
-    const auto q = static_cast<float>(static_cast<double>(d[104][4]) / 30.0);
-    return near(q, d[7][3], 0.05f);
-}
-template <class Table>
-bool holds_23(const Table& d) {
-    return near(0.0f, d[7][3], 0.05f);
-}
+// The other check predicates, written out.
+struct WrittenRule {
+    int predicate;
+    bool (*holds)(const XPlaneBroker& b);
+};
 
-// The outcomes of check predicates 1..23: bit i - 1 is set when predicate i holds.
-template <class Table>
-std::uint32_t evaluate_check_predicates(const Table& d) {
-    std::uint32_t mask = 0;
-    mask |= static_cast<std::uint32_t>(holds_1(d)) << 0;
-    mask |= static_cast<std::uint32_t>(holds_2(d)) << 1;
-    mask |= static_cast<std::uint32_t>(holds_3(d)) << 2;
-    mask |= static_cast<std::uint32_t>(holds_4(d)) << 3;
-    mask |= static_cast<std::uint32_t>(holds_5(d)) << 4;
-    mask |= static_cast<std::uint32_t>(holds_6(d)) << 5;
-    mask |= static_cast<std::uint32_t>(holds_7(d)) << 6;
-    mask |= static_cast<std::uint32_t>(holds_8(d)) << 7;
-    mask |= static_cast<std::uint32_t>(holds_9(d)) << 8;
-    mask |= static_cast<std::uint32_t>(holds_10(d)) << 9;
-    mask |= static_cast<std::uint32_t>(holds_11(d)) << 10;
-    mask |= static_cast<std::uint32_t>(holds_12(d)) << 11;
-    mask |= static_cast<std::uint32_t>(holds_13(d)) << 12;
-    mask |= static_cast<std::uint32_t>(holds_14(d)) << 13;
-    mask |= static_cast<std::uint32_t>(holds_15(d)) << 14;
-    mask |= static_cast<std::uint32_t>(holds_16(d)) << 15;
-    mask |= static_cast<std::uint32_t>(holds_17(d)) << 16;
-    mask |= static_cast<std::uint32_t>(holds_18(d)) << 17;
-    mask |= static_cast<std::uint32_t>(holds_19(d)) << 18;
-    mask |= static_cast<std::uint32_t>(holds_20(d)) << 19;
-    mask |= static_cast<std::uint32_t>(holds_21(d)) << 20;
-    mask |= static_cast<std::uint32_t>(holds_22(d)) << 21;
-    mask |= static_cast<std::uint32_t>(holds_23(d)) << 22;
-    return mask;
-}
+constexpr std::array<WrittenRule, 6> written_rules{{
+    // In 5, 6 and 7 the bounds belong to the range; the second field matters only while the
+    // first lies outside it.
+    {5,
+     [](const XPlaneBroker& b) {
+         return !(outside(b.data[111][2], 1.5f, 2.5f) && b.data[111][6] < 0.5f);
+     }},
+    {6, [](const XPlaneBroker& b) { return !outside(b.data[111][2], 0.5f, 1.5f); }},
+    {7,
+     [](const XPlaneBroker& b) {
+         return !(outside(b.data[111][3], 8.5f, 9.5f) && b.data[111][7] < 0.5f);
+     }},
+    {11, [](const XPlaneBroker& b) { return b.data[12][2] > 0.5f; }},
+    {18, [](const XPlaneBroker& b) { return b.data[12][1] > 0.5f; }},
+    {22, [](const XPlaneBroker& b) { return near(b.data_104_4_by_30(), b.data_7_3(), 0.05f); }},
+}};
 
-#if defined(__SSE2__) || defined(_M_X64)
-// The same outcomes from rows read without tests, with the nineteen tests abs (x - v) < t taken
-// four at a time: the same single-precision subtraction, absolute value and strict comparison
-// in every lane, so every outcome is the one the scalar predicate gives.
-std::uint32_t evaluate_check_predicates(const PlainRows& d) {
-    const auto near_mask = [](__m128 x, __m128 v, __m128 t) {
-        const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_sub_ps(x, v));
-        return static_cast<unsigned>(_mm_movemask_ps(_mm_cmplt_ps(magnitude, t)));
-    };
-    const float f94_1 = d[94][1];
-    const float f23_1 = d[23][1];
-    const float f11_5 = d[11][5];
-    const float f103_4 = d[103][4];
-    const float f111_3 = d[111][3];
-    const float f7_3 = d[7][3];
-    const auto q = static_cast<float>(static_cast<double>(d[104][4]) / 30.0);
-    // Predicates 1, 2, 3, 4.
-    const unsigned a = near_mask(_mm_setr_ps(f94_1, f94_1, d[99][1], d[104][2]),
-                                 _mm_setr_ps(11175.0f, 11130.0f, 11.0f, 2.0f), _mm_set1_ps(1.0f));
-    // Predicates 8, 9, 10, 12.
-    const unsigned b =
-        near_mask(_mm_setr_ps(f111_3, d[111][5], f111_3, f23_1),
-                  _mm_setr_ps(7.0f, 1.0f, 4.0f, 1.0f), _mm_setr_ps(1.0f, 0.5f, 1.0f, 0.3f));
-    // Predicates 13, 14, 15, 16.
-    const unsigned c =
-        near_mask(_mm_setr_ps(f23_1, f23_1, f11_5, f11_5), _mm_setr_ps(0.5f, 0.0f, 0.0f, 0.3f),
-                  _mm_setr_ps(0.3f, 0.3f, 0.25f, 0.25f));
-    // Predicates 17, 19, 20 and the first test of 21.
-    const unsigned e =
-        near_mask(_mm_setr_ps(f11_5, f103_4, f103_4, d[112][4]),
-                  _mm_setr_ps(1.0f, 0.0f, 2.0f, 700.0f), _mm_setr_ps(0.25f, 0.5f, 0.5f, 2.0f));
-    // The second test of 21, predicates 22 and 23; the last lane is never true (0 < 0).
-    const unsigned g =
-        near_mask(_mm_setr_ps(d[112][3], q, 0.0f, 0.0f), _mm_setr_ps(100.0f, f7_3, f7_3, 0.0f),
-                  _mm_setr_ps(2.0f, 0.05f, 0.05f, 0.0f));
-    std::uint32_t mask = a | (b & 7u) << 7 | (b >> 3 & 1u) << 11 | c << 12 | (e & 1u) << 16 |
-                         (e >> 1 & 3u) << 18 | (e >> 3 & g & 1u) << 20 | (g >> 1 & 3u) << 21;
-    mask |= static_cast<std::uint32_t>(holds_5(d)) << 4 |
-            static_cast<std::uint32_t>(holds_6(d)) << 5 |
-            static_cast<std::uint32_t>(holds_7(d)) << 6 |
-            static_cast<std::uint32_t>(holds_11(d)) << 10 |
-            static_cast<std::uint32_t>(holds_18(d)) << 17;
-    return mask;
-}
-#endif
-
-// Whether cell (below 0 not compared, 0 expects false, 1 true, 2 or more never agrees)
-// disagrees with the outcome of its predicate, bit i of holds.
-int disagrees(int cell, std::uint32_t holds, std::size_t i) {
-    return static_cast<int>(cell >= 0) &
-           static_cast<int>(cell != static_cast<int>(holds >> i & 1u));
-}
-
-// The number of cells 1..23 of a row of the check table that disagree with the outcomes.
-int count_disagreements(const int* cells, std::uint32_t holds) {
-    std::size_t i = 0;
-    int count = 0;
-#if defined(__SSE2__) || defined(_M_X64)
-    // Four cells at a time: each lane takes its bit of holds as 0 or 1; a lane that counts is
-    // all ones, -1, so subtracting it adds 1.
-    const __m128i lane_bits = _mm_setr_epi32(1, 2, 4, 8);
-    __m128i counted = _mm_setzero_si128();
-    for (; i + 4 <= check_columns; i += 4) {
-        const __m128i cell = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + i));
-        const __m128i bits = _mm_and_si128(_mm_set1_epi32(static_cast<int>(holds >> i)), lane_bits);
-        const __m128i outcome = _mm_srli_epi32(_mm_cmpeq_epi32(bits, lane_bits), 31);
-        const __m128i compared = _mm_cmpgt_epi32(cell, _mm_set1_epi32(-1));
-        counted =
-            _mm_sub_epi32(counted, _mm_andnot_si128(_mm_cmpeq_epi32(cell, outcome), compared));
+// Every predicate 1..23 in exactly one of the two tables.
+constexpr bool each_predicate_defined_once() {
+    std::uint32_t tested = 0;
+    for (const ToleranceTest& t : tolerance_tests) {
+        tested |= bit(t.predicate);
     }
-    alignas(16) std::array<int, 4> lanes;
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes.data()), counted);
-    count = lanes[0] + lanes[1] + lanes[2] + lanes[3];
-#endif
-    for (; i < check_columns; ++i) {
-        count += disagrees(cells[i], holds, i);
+    std::uint32_t written = 0;
+    for (const WrittenRule& r : written_rules) {
+        if ((written & bit(r.predicate)) != 0) {
+            return false;
+        }
+        written |= bit(r.predicate);
     }
-    return count;
+    return (tested & written) == 0 && (tested | written) == bit(check_columns + 1) - 1;
+}
+static_assert(each_predicate_defined_once());
+
+// The outcomes of check predicates 1..23 on the table as it stands: bit (i) is set when
+// predicate i holds. They read the table and change nothing, so all are taken at once.
+std::uint32_t check_outcomes(const XPlaneBroker& b) {
+    std::uint32_t passed = 0;
+    std::uint32_t failed = 0;
+    for (const ToleranceTest& t : tolerance_tests) {
+        (near(b.data[t.set][t.field], t.value, t.tolerance) ? passed : failed) |= bit(t.predicate);
+    }
+    std::uint32_t holds = passed & ~failed;
+    for (const WrittenRule& r : written_rules) {
+        if (r.holds(b)) {
+            holds |= bit(r.predicate);
+        }
+    }
+    return holds;
 }
 
 } // namespace
@@ -274,74 +137,85 @@ float XPlaneBroker::data_23_1() const {
     return data[23][1];
 }
 
+float XPlaneBroker::data_104_4_by_30() const {
+    return static_cast<float>(static_cast<double>(data[104][4]) / 30.0);
+}
+
+bool XPlaneBroker::check_predicate(int i) const {
+    if (i < 1 || i > check_columns) {
+        fail_out_of_bounds("Check predicate", i, 1, check_columns);
+    }
+    return (check_outcomes(*this) & bit(i)) != 0;
+}
+
 bool XPlaneBroker::check_predicate_1() const {
-    return holds_1(data);
+    return check_predicate(1);
 }
 bool XPlaneBroker::check_predicate_2() const {
-    return holds_2(data);
+    return check_predicate(2);
 }
 bool XPlaneBroker::check_predicate_3() const {
-    return holds_3(data);
+    return check_predicate(3);
 }
 bool XPlaneBroker::check_predicate_4() const {
-    return holds_4(data);
+    return check_predicate(4);
 }
 bool XPlaneBroker::check_predicate_5() const {
-    return holds_5(data);
+    return check_predicate(5);
 }
 bool XPlaneBroker::check_predicate_6() const {
-    return holds_6(data);
+    return check_predicate(6);
 }
 bool XPlaneBroker::check_predicate_7() const {
-    return holds_7(data);
+    return check_predicate(7);
 }
 bool XPlaneBroker::check_predicate_8() const {
-    return holds_8(data);
+    return check_predicate(8);
 }
 bool XPlaneBroker::check_predicate_9() const {
-    return holds_9(data);
+    return check_predicate(9);
 }
 bool XPlaneBroker::check_predicate_10() const {
-    return holds_10(data);
+    return check_predicate(10);
 }
 bool XPlaneBroker::check_predicate_11() const {
-    return holds_11(data);
+    return check_predicate(11);
 }
 bool XPlaneBroker::check_predicate_12() const {
-    return holds_12(data);
+    return check_predicate(12);
 }
 bool XPlaneBroker::check_predicate_13() const {
-    return holds_13(data);
+    return check_predicate(13);
 }
 bool XPlaneBroker::check_predicate_14() const {
-    return holds_14(data);
+    return check_predicate(14);
 }
 bool XPlaneBroker::check_predicate_15() const {
-    return holds_15(data);
+    return check_predicate(15);
 }
 bool XPlaneBroker::check_predicate_16() const {
-    return holds_16(data);
+    return check_predicate(16);
 }
 bool XPlaneBroker::check_predicate_17() const {
-    return holds_17(data);
+    return check_predicate(17);
 }
 bool XPlaneBroker::check_predicate_18() const {
-    return holds_18(data);
+    return check_predicate(18);
 }
 bool XPlaneBroker::check_predicate_19() const {
-    return holds_19(data);
+    return check_predicate(19);
 }
 bool XPlaneBroker::check_predicate_20() const {
-    return holds_20(data);
+    return check_predicate(20);
 }
 bool XPlaneBroker::check_predicate_21() const {
-    return holds_21(data);
+    return check_predicate(21);
 }
 bool XPlaneBroker::check_predicate_22() const {
-    return holds_22(data);
+    return check_predicate(22);
 }
 bool XPlaneBroker::check_predicate_23() const {
-    return holds_23(data);
+    return check_predicate(23);
 }
 
 bool XPlaneBroker::data_12_2_on() const {
@@ -349,59 +223,6 @@ bool XPlaneBroker::data_12_2_on() const {
 }
 bool XPlaneBroker::data_12_1_on() const {
     return check_predicate_18();
-}
-
-bool XPlaneBroker::check_predicate(int i) const {
-    switch (i) {
-    case 1:
-        return check_predicate_1();
-    case 2:
-        return check_predicate_2();
-    case 3:
-        return check_predicate_3();
-    case 4:
-        return check_predicate_4();
-    case 5:
-        return check_predicate_5();
-    case 6:
-        return check_predicate_6();
-    case 7:
-        return check_predicate_7();
-    case 8:
-        return check_predicate_8();
-    case 9:
-        return check_predicate_9();
-    case 10:
-        return check_predicate_10();
-    case 11:
-        return check_predicate_11();
-    case 12:
-        return check_predicate_12();
-    case 13:
-        return check_predicate_13();
-    case 14:
-        return check_predicate_14();
-    case 15:
-        return check_predicate_15();
-    case 16:
-        return check_predicate_16();
-    case 17:
-        return check_predicate_17();
-    case 18:
-        return check_predicate_18();
-    case 19:
-        return check_predicate_19();
-    case 20:
-        return check_predicate_20();
-    case 21:
-        return check_predicate_21();
-    case 22:
-        return check_predicate_22();
-    case 23:
-        return check_predicate_23();
-    default:
-        fail_out_of_bounds("Check predicate", i, 1, check_columns);
-    }
 }
 
 float XPlaneBroker::check_mismatch(int p) {
@@ -412,28 +233,17 @@ float XPlaneBroker::check_mismatch(int p) {
     if (p > table.rows()) {
         return 0.0f;
     }
-    // The predicates read the table and change nothing, so all 23 are evaluated at once, inline,
-    // which lets the compiler share their reads; a cell below 0 then ignores its outcome. When
-    // every row they read has its own bounds, which is always so in the program, they read the
-    // fields without testing each read.
-    bool plain = true;
-    for (const int s : rows_read) {
-        plain = plain && data[s].plain_fields() != nullptr;
-    }
-    const std::uint32_t holds =
-        plain ? evaluate_check_predicates(PlainRows(data)) : evaluate_check_predicates(data);
-    // The count is at most 23, so counting in integers and converting once gives the same real
-    // as adding 1.0 for each disagreement.
-    int count = 0;
-    if (table.columns() >= check_columns) {
-        count = count_disagreements(table.row_cells(p), holds);
-    } else {
-        // A table narrower than the predicates: the first missing column is a failure.
-        for (int i = 1; i <= check_columns; ++i) {
-            count += disagrees(table.item(p, i), holds, static_cast<std::size_t>(i - 1));
+    // A cell below 0 is not compared, 0 expects false, 1 true, and 2 or more never agrees. A
+    // table narrower than the predicates fails at its first missing column.
+    const std::uint32_t holds = check_outcomes(*this);
+    float count = 0.0f;
+    for (int i = 1; i <= check_columns; ++i) {
+        const int cell = table.item(p, i);
+        if (cell >= 0 && cell != static_cast<int>((holds & bit(i)) != 0)) {
+            count += 1.0f;
         }
     }
-    return static_cast<float>(count);
+    return count;
 }
 
 } // namespace velmora

@@ -1,4 +1,4 @@
-#include "simulator/x_plane_broker.hpp"
+#include "flight/x_plane_broker.hpp"
 
 #include <cmath>
 

@@ -3,9 +3,9 @@
 // The reference flight: 300 simulated seconds described by three plain-text files of white-space
 // separated numbers, each read once, at the first use of its table, from the current directory.
 
+#include "flight/reference_file.hpp"
 #include "support/array.hpp"
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -29,41 +29,6 @@ struct Vector {
     }
 
     friend bool operator==(const Vector&, const Vector&) = default;
-};
-
-// An open reference file, read number by number from its start. Reals are read as the C
-// library's "%f" reads them and rounded to single precision; integers by the file's own rule
-// (see read_integer). The file is closed when the reader goes.
-class ReferenceFile {
-public:
-    // Opens path for reading as text. A file that cannot be opened is an "Operating system
-    // error." whose message is the C library's reason ("No such file or directory").
-    explicit ReferenceFile(const std::string& path);
-    // Takes over an open file (for instance one in memory); name is used in failure messages.
-    ReferenceFile(std::FILE* file, std::string name);
-    ~ReferenceFile();
-    ReferenceFile(const ReferenceFile&) = delete;
-    ReferenceFile& operator=(const ReferenceFile&) = delete;
-
-    // Skips white space, reads one real (optional sign, digits with an optional decimal point,
-    // an optional exponent), then skips the white space after it. A file that has ended is a
-    // "Runtime I/O error." with "FILE: unable to read REAL value.".
-    float read_real();
-    // Skips blanks, tabs, carriage returns and line feeds, then reads an optional sign and
-    // decimal digits; the character that ends the number stays unread. A file that has ended
-    // reads as 0.
-    int read_integer();
-
-private:
-    int get();
-    void unget(int c);
-    [[noreturn]] void fail_not_a_number(int line, int column) const;
-
-    std::FILE* file_ = nullptr;
-    std::string name_;
-    int line_ = 1;
-    int column_ = 1;
-    int previous_column_ = 1;
 };
 
 // One second of the reference flight.
@@ -96,8 +61,6 @@ public:
     int columns() const noexcept { return columns_; }
     int item(int row, int column) const { return cells_[offset(row, column)]; }
     void put(int value, int row, int column) { cells_[offset(row, column)] = value; }
-    // The cells of row (1..rows), columns 1..columns() from the first.
-    const int* row_cells(int row) const { return &cells_[offset(row, 1)]; }
 
 private:
     std::size_t offset(int row, int column) const {

@@ -1,10 +1,36 @@
 #include "flight/xplane_co.hpp"
 
 #include "flight/reference_files.hpp"
-#include "simulator/x_plane_broker.hpp"
+#include "flight/x_plane_broker.hpp"
 #include "support/failure.hpp"
 
+#include <array>
+#include <cstddef>
+
 namespace velmora {
+
+namespace {
+
+// The broker operations of input predicates 1..7 and of actions 1..24, by number. Actions 18
+// and 19 are the two forms of send_set_12.
+constexpr std::array<bool (XPlaneBroker::*)(), XplaneCo::input_predicate_count> input_predicates{
+    &XPlaneBroker::predicate_1, &XPlaneBroker::predicate_2, &XPlaneBroker::predicate_3,
+    &XPlaneBroker::predicate_4, &XPlaneBroker::predicate_5, &XPlaneBroker::predicate_6,
+    &XPlaneBroker::predicate_7,
+};
+
+constexpr std::array<void (XPlaneBroker::*)(), XplaneCo::flight_action_count> actions{
+    &XPlaneBroker::action_1,          &XPlaneBroker::action_2,  &XPlaneBroker::action_3,
+    &XPlaneBroker::action_4,          &XPlaneBroker::action_5,  &XPlaneBroker::action_6,
+    &XPlaneBroker::action_7,          &XPlaneBroker::action_8,  &XPlaneBroker::action_9,
+    &XPlaneBroker::action_10,         &XPlaneBroker::action_11, &XPlaneBroker::action_12,
+    &XPlaneBroker::action_13,         &XPlaneBroker::action_14, &XPlaneBroker::action_15,
+    &XPlaneBroker::action_16,         &XPlaneBroker::action_17, &XPlaneBroker::send_set_12_true,
+    &XPlaneBroker::send_set_12_false, &XPlaneBroker::action_20, &XPlaneBroker::action_21,
+    &XPlaneBroker::action_22,         &XPlaneBroker::action_23, &XPlaneBroker::action_24,
+};
+
+} // namespace
 
 void XplaneCo::start_span() {
     XPlaneBroker& b = broker();
@@ -43,24 +69,10 @@ float XplaneCo::fitness() const {
 
 bool XplaneCo::predicate(std::int32_t i) {
     XPlaneBroker& b = broker();
-    switch (i) {
-    case 1:
-        return b.predicate_1();
-    case 2:
-        return b.predicate_2();
-    case 3:
-        return b.predicate_3();
-    case 4:
-        return b.predicate_4();
-    case 5:
-        return b.predicate_5();
-    case 6:
-        return b.predicate_6();
-    case 7:
-        return b.predicate_7();
-    default:
+    if (i < 1 || i > input_predicate_count) {
         fail_out_of_bounds("Input predicate", i, 1, input_predicate_count);
     }
+    return (b.*input_predicates[static_cast<std::size_t>(i - 1)])();
 }
 
 BitVector XplaneCo::input_vector() {
@@ -81,58 +93,10 @@ void XplaneCo::apply_actions(const BitVector& v) {
 
 void XplaneCo::perform_action(std::int32_t i) {
     XPlaneBroker& b = broker();
-    switch (i) {
-    case 1:
-        return b.action_1();
-    case 2:
-        return b.action_2();
-    case 3:
-        return b.action_3();
-    case 4:
-        return b.action_4();
-    case 5:
-        return b.action_5();
-    case 6:
-        return b.action_6();
-    case 7:
-        return b.action_7();
-    case 8:
-        return b.action_8();
-    case 9:
-        return b.action_9();
-    case 10:
-        return b.action_10();
-    case 11:
-        return b.action_11();
-    case 12:
-        return b.action_12();
-    case 13:
-        return b.action_13();
-    case 14:
-        return b.action_14();
-    case 15:
-        return b.action_15();
-    case 16:
-        return b.action_16();
-    case 17:
-        return b.action_17();
-    case 18:
-        return b.send_set_12(true);
-    case 19:
-        return b.send_set_12(false);
-    case 20:
-        return b.action_20();
-    case 21:
-        return b.action_21();
-    case 22:
-        return b.action_22();
-    case 23:
-        return b.action_23();
-    case 24:
-        return b.action_24();
-    default:
+    if (i < 1 || i > flight_action_count) {
         fail_out_of_bounds("Action", i, 1, flight_action_count);
     }
+    (b.*actions[static_cast<std::size_t>(i - 1)])();
 }
 
 void XplaneCo::lengthen_timeout(float fitness) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "automata/bit_vector.hpp"
-#include "evolution/control_object.hpp"
+#include "automata/control_object.hpp"
 
 #include <cstdint>
 
@@ -11,7 +11,7 @@ namespace velmora {
 // seven input predicates about the aircraft, switches on any of the 24 actions, advances the
 // flight step by step, learns when its evaluation span has run out and receives its fitness.
 //
-// Everything runs on the shared broker (broker(), simulator/x_plane_broker.hpp) and the
+// Everything runs on the shared broker (broker(), flight/x_plane_broker.hpp) and the
 // reference fitnesses come from the shared best_fit table; neither is a field, so an aircraft
 // object holds only its span and the time its span started. One object is made by the run and
 // shared by every individual of every population.

@@ -2,7 +2,6 @@
 
 #include "simulator/datagrams.hpp"
 
-#include <algorithm>
 #include <cstddef>
 #include <span>
 
@@ -21,17 +20,6 @@ public:
     // byte 0 of buffer; returns its length. The bytes of buffer after that length are left as
     // they are. A datagram longer than buffer is a failure and is never delivered in part.
     virtual std::size_t receive(std::span<Byte, max_received_datagram_size> buffer) = 0;
-
-    // The same wait, and the datagram's bytes from byte 0 of a buffer of 689 bytes whose bytes
-    // after the datagram's end are 0, valid until the next receive. A link that holds the
-    // datagram in a buffer of its own may hand that over instead of copying it; by default the
-    // datagram is received into spare and spare is returned.
-    virtual std::span<const Byte, max_received_datagram_size>
-    receive_padded(std::span<Byte, max_received_datagram_size> spare) {
-        const std::size_t length = receive(spare);
-        std::fill(spare.begin() + static_cast<std::ptrdiff_t>(length), spare.end(), Byte{0});
-        return spare;
-    }
 
 protected:
     DatagramLink() = default;

@@ -8,18 +8,6 @@ namespace velmora {
 
 namespace {
 
-void put_u32(std::uint32_t value, std::span<Byte> out, std::size_t offset) {
-    out[offset] = static_cast<Byte>(value >> 24);
-    out[offset + 1] = static_cast<Byte>(value >> 16);
-    out[offset + 2] = static_cast<Byte>(value >> 8);
-    out[offset + 3] = static_cast<Byte>(value);
-}
-
-std::uint32_t get_u32(std::span<const Byte> in, std::size_t offset) {
-    return (std::uint32_t{in[offset]} << 24) | (std::uint32_t{in[offset + 1]} << 16) |
-           (std::uint32_t{in[offset + 2]} << 8) | std::uint32_t{in[offset + 3]};
-}
-
 void put_tag(std::string_view tag, std::span<Byte> out) {
     for (std::size_t k = 0; k < 4; ++k) {
         out[k] = static_cast<Byte>(tag[k]);
@@ -38,23 +26,11 @@ Byte real_byte(float x, int k) noexcept {
     return static_cast<Byte>(bits >> (8 * (k & 3)));
 }
 
-void put_packet_real(float x, int field, int record, std::span<Byte> packet) {
-    put_u32(std::bit_cast<std::uint32_t>(x), packet, field_offset(field, record));
-}
-
-float packet_real(int field, int record, std::span<const Byte> packet) {
-    return std::bit_cast<float>(get_u32(packet, field_offset(field, record)));
-}
-
-Byte record_index_byte(int a, std::span<const Byte> packet) {
-    return packet[record_index_offset(a)];
-}
-
 std::array<Byte, data_datagram_size> encode_data_datagram(int set,
                                                           std::span<const float, 8> fields) {
     std::array<Byte, data_datagram_size> out{};
     put_tag("DATA", out);
-    put_u32(static_cast<std::uint32_t>(set), out, datagram_header_size);
+    store_big_endian(static_cast<std::uint32_t>(set), out.data() + datagram_header_size);
     for (int k = 1; k <= fields_per_record; ++k) {
         put_packet_real(fields[static_cast<std::size_t>(k - 1)], k, 1, out);
     }
@@ -75,8 +51,8 @@ std::array<Byte, airport_datagram_size> encode_airport_datagram(std::string_view
     for (std::size_t k = 0; k < 4 && k < code.size(); ++k) {
         out[5 + k] = static_cast<Byte>(code[k]);
     }
-    put_u32(static_cast<std::uint32_t>(airport_placement_constant), out, 13);
-    put_u32(static_cast<std::uint32_t>(n), out, 17);
+    store_big_endian(static_cast<std::uint32_t>(airport_placement_constant), out.data() + 13);
+    store_big_endian(static_cast<std::uint32_t>(n), out.data() + 17);
     out[24] = flag ? 1 : 0;
     return out;
 }
@@ -93,7 +69,8 @@ std::optional<DataRecord> decode_data_datagram(std::span<const Byte> datagram) {
         return std::nullopt;
     }
     DataRecord record;
-    record.set = static_cast<int>(get_u32(datagram, datagram_header_size));
+    record.set =
+        static_cast<int>(load_big_endian<std::uint32_t>(datagram.data() + datagram_header_size));
     for (int k = 1; k <= fields_per_record; ++k) {
         record.fields[static_cast<std::size_t>(k - 1)] = packet_real(k, 1, datagram);
     }
@@ -104,7 +81,7 @@ std::optional<char> decode_key_datagram(std::span<const Byte> datagram) {
     if (!has_format(datagram, "CHAR", key_datagram_size)) {
         return std::nullopt;
     }
-    return static_cast<char>(get_u32(datagram, 5) & 0xFFu);
+    return static_cast<char>(load_big_endian<std::uint32_t>(datagram.data() + 5) & 0xFFu);
 }
 
 std::optional<AirportPlacement> decode_airport_datagram(std::span<const Byte> datagram) {
@@ -115,8 +92,8 @@ std::optional<AirportPlacement> decode_airport_datagram(std::span<const Byte> da
     for (std::size_t k = 0; k < 4; ++k) {
         placement.code[k] = static_cast<char>(datagram[5 + k]);
     }
-    placement.n = static_cast<int>(get_u32(datagram, 17));
-    placement.flag = get_u32(datagram, 21) != 0;
+    placement.n = static_cast<int>(load_big_endian<std::uint32_t>(datagram.data() + 17));
+    placement.flag = load_big_endian<std::uint32_t>(datagram.data() + 21) != 0;
     return placement;
 }
 
@@ -129,7 +106,8 @@ std::size_t encode_data_records(std::span<const DataRecord> records, std::span<B
     put_tag("DATA", out);
     int r = 1;
     for (const DataRecord& record : records) {
-        put_u32(static_cast<std::uint32_t>(record.set), out, record_index_offset(r) - 3);
+        store_big_endian(static_cast<std::uint32_t>(record.set),
+                         out.data() + record_index_offset(r) - 3);
         for (int k = 1; k <= fields_per_record; ++k) {
             put_packet_real(record.fields[static_cast<std::size_t>(k - 1)], k, r, out);
         }

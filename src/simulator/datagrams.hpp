@@ -10,20 +10,16 @@
 // These are free functions so that the broker and the stand-in simulator share one encoding:
 // the simulator encodes what the broker decodes and decodes what the broker encodes.
 
+#include "support/big_endian.hpp"
+
 #include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
-
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define VELMORA_SSE2_BYTE_SWAP 1
-#endif
 
 namespace velmora {
 
@@ -65,51 +61,6 @@ struct AirportPlacement {
 
 // --- Byte-level helpers -------------------------------------------------------------------
 
-// The 32-bit integer whose bytes, most significant first, start at p.
-inline std::uint32_t load_big_endian_32(const Byte* p) noexcept {
-    std::uint32_t value;
-    std::memcpy(&value, p, sizeof value);
-    if constexpr (std::endian::native == std::endian::little) {
-#if defined(__GNUC__) || defined(__clang__)
-        value = __builtin_bswap32(value);
-#else
-        value =
-            (value >> 24) | ((value >> 8) & 0xFF00u) | ((value << 8) & 0xFF0000u) | (value << 24);
-#endif
-    }
-    return value;
-}
-
-// fields[k] := the real whose bit pattern is the big-endian 32-bit integer at first + 4 k, for
-// k = 0..7: the eight fields of a "DATA" record. Only bits are moved, never values, so every
-// real, a signalling NaN included, arrives bit for bit.
-inline void load_big_endian_reals(const Byte* first,
-                                  std::array<float, fields_per_record>& fields) noexcept {
-#if defined(VELMORA_SSE2_BYTE_SWAP)
-    // Four reals at a time: swap the 16-bit halves of each 32-bit lane, then the bytes of
-    // each half.
-    const auto swap = [](__m128i v) {
-        v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xB1), 0xB1);
-        return _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
-    };
-    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first));
-    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + 16));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(fields.data()), swap(low));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(fields.data() + 4), swap(high));
-#else
-    for (std::size_t k = 0; k < fields_per_record; ++k) {
-        fields[k] = std::bit_cast<float>(load_big_endian_32(first + 4 * k));
-    }
-#endif
-}
-
-// The real whose IEEE bit pattern is b1 b2 b3 b4, b1 the most significant byte.
-inline float real_from_bytes(Byte b1, Byte b2, Byte b3, Byte b4) noexcept {
-    return std::bit_cast<float>((std::uint32_t{b1} << 24) | (std::uint32_t{b2} << 16) |
-                                (std::uint32_t{b3} << 8) | std::uint32_t{b4});
-}
-// Byte k (0..3) of the bit pattern of x, k = 0 the least significant.
-Byte real_byte(float x, int k) noexcept;
 // Offset of the first byte of field (1..8) of record (counted from 1) in a "DATA" datagram.
 constexpr std::size_t field_offset(int field, int record) noexcept {
     return static_cast<std::size_t>(36 * record + 4 * field - 31);
@@ -121,11 +72,26 @@ constexpr std::size_t record_index_offset(int record) noexcept {
 }
 // Writes x at field_offset (field, record) of packet, most significant byte first.
 // The four bytes must lie inside packet.
-void put_packet_real(float x, int field, int record, std::span<Byte> packet);
-// The real at field_offset (field, record) of packet; the inverse of put_packet_real.
-float packet_real(int field, int record, std::span<const Byte> packet);
+inline void put_packet_real(float x, int field, int record, std::span<Byte> packet) noexcept {
+    store_big_endian(std::bit_cast<std::uint32_t>(x), packet.data() + field_offset(field, record));
+}
+// The real at field_offset (field, record) of packet; the inverse of put_packet_real. Only bits
+// are moved, never values, so every real, a signalling NaN included, arrives bit for bit.
+inline float packet_real(int field, int record, std::span<const Byte> packet) noexcept {
+    return std::bit_cast<float>(
+        load_big_endian<std::uint32_t>(packet.data() + field_offset(field, record)));
+}
 // The set-number byte of record a of a received datagram (the byte at 36 a - 28).
-Byte record_index_byte(int a, std::span<const Byte> packet);
+inline Byte record_index_byte(int a, std::span<const Byte> packet) noexcept {
+    return packet[record_index_offset(a)];
+}
+// The real whose IEEE bit pattern is b1 b2 b3 b4, b1 the most significant byte.
+inline float real_from_bytes(Byte b1, Byte b2, Byte b3, Byte b4) noexcept {
+    const std::array<Byte, 4> bytes{b1, b2, b3, b4};
+    return std::bit_cast<float>(load_big_endian<std::uint32_t>(bytes.data()));
+}
+// Byte k (0..3) of the bit pattern of x, k = 0 the least significant.
+Byte real_byte(float x, int k) noexcept;
 
 // --- Datagrams the program sends to the simulator ------------------------------------------
 
@@ -158,29 +124,22 @@ std::vector<Byte> encode_data_records(std::span<const DataRecord> records);
 // Walks the slots of a received "DATA" datagram held in a buffer of max_received_datagram_size
 // bytes whose bytes after the datagram's end are 0. For each slot r = 1..19 in this order,
 // whatever the datagram's length, reads the set byte s (36 r - 28); when s lies in 0..125 calls
-// visit (s, first) with first pointing at the slot's eight big-endian reals, otherwise skips the
-// slot. The header is not examined. Allocates nothing.
-template <class Visit>
-void for_each_received_record(std::span<const Byte, max_received_datagram_size> buffer,
-                              Visit&& visit) {
-    for (int r = 1; r <= max_received_records; ++r) {
-        const int s = buffer[record_index_offset(r)];
-        if (s > highest_data_set) {
-            continue;
-        }
-        visit(s, buffer.data() + field_offset(1, r));
-    }
-}
-
-// The same with the slot's eight reals decoded: calls store (s, fields), fields[0] field 1.
+// store (s, fields) with the slot's eight reals, fields[0] field 1, otherwise skips the slot.
+// The header is not examined. Allocates nothing.
 template <class Store>
 void for_each_received_slot(std::span<const Byte, max_received_datagram_size> buffer,
                             Store&& store) {
     std::array<float, fields_per_record> fields;
-    for_each_received_record(buffer, [&](int s, const Byte* first) {
-        load_big_endian_reals(first, fields);
+    for (int r = 1; r <= max_received_records; ++r) {
+        const int s = record_index_byte(r, buffer);
+        if (s > highest_data_set) {
+            continue;
+        }
+        for (int k = 1; k <= fields_per_record; ++k) {
+            fields[static_cast<std::size_t>(k - 1)] = packet_real(k, r, buffer);
+        }
         store(s, fields);
-    });
+    }
 }
 
 } // namespace velmora

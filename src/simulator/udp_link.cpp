@@ -126,6 +126,9 @@ UdpLink::UdpLink(int local_port, std::string simulator_ip, int simulator_port)
 UdpLink::~UdpLink() = default;
 
 void UdpLink::send(std::span<const Byte> datagram) {
+    // The receive port is taken before anything is sent, so a second copy of the program, whose
+    // port another copy holds, fails without sending into the simulator that the other flies.
+    (void)sockets_->receiver();
     udp::socket& socket = sockets_->sender();
     std::error_code error;
     // The byte count that the send reports is not examined: a datagram goes whole or fails.
@@ -135,7 +138,7 @@ void UdpLink::send(std::span<const Byte> datagram) {
     }
 }
 
-std::size_t UdpLink::receive_from_simulator() {
+std::size_t UdpLink::receive(std::span<Byte, max_received_datagram_size> buffer) {
     udp::socket& socket = sockets_->receiver();
     const asio::mutable_buffer whole = asio::buffer(*sockets_->buffer);
     for (;;) {
@@ -151,24 +154,9 @@ std::size_t UdpLink::receive_from_simulator() {
         if (length > max_received_datagram_size) {
             fail_oversized_datagram("Cannot receive from the simulator", length);
         }
+        std::copy_n(sockets_->buffer->begin(), length, buffer.begin());
         return length;
     }
-}
-
-std::size_t UdpLink::receive(std::span<Byte, max_received_datagram_size> buffer) {
-    const std::size_t length = receive_from_simulator();
-    std::copy_n(sockets_->buffer->begin(), length, buffer.begin());
-    return length;
-}
-
-std::span<const Byte, max_received_datagram_size>
-UdpLink::receive_padded(std::span<Byte, max_received_datagram_size>) {
-    const std::size_t length = receive_from_simulator();
-    const auto first = sockets_->buffer->begin();
-    std::fill(first + static_cast<std::ptrdiff_t>(length),
-              first + static_cast<std::ptrdiff_t>(max_received_datagram_size), Byte{0});
-    return std::span<const Byte, max_received_datagram_size>(sockets_->buffer->data(),
-                                                             max_received_datagram_size);
 }
 
 int UdpLink::receive_port() {

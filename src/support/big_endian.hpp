@@ -6,6 +6,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 namespace velmora {
 
@@ -13,24 +14,40 @@ namespace velmora {
 template <class B>
 concept OneByte = sizeof(B) == 1;
 
+namespace big_endian_detail {
+
+// Byte k of sizeof (T), counted from the most significant, is shifted by this many bits.
+template <class T>
+constexpr int shift_of(std::size_t k) noexcept {
+    return static_cast<int>(8 * (sizeof(T) - 1 - k));
+}
+
+// The bytes are written out as one expression, not a loop, so that the compiler sees a whole
+// load or store and turns it into a single move with a byte swap.
+template <class T, class B, std::size_t... k>
+constexpr T load(const B* p, std::index_sequence<k...>) noexcept {
+    return static_cast<T>(
+        ((static_cast<T>(static_cast<std::uint8_t>(p[k])) << shift_of<T>(k)) | ...));
+}
+
+template <class T, class B, std::size_t... k>
+constexpr void store(T value, B* p, std::index_sequence<k...>) noexcept {
+    ((p[k] = static_cast<B>(static_cast<std::uint8_t>(value >> shift_of<T>(k)))), ...);
+}
+
+} // namespace big_endian_detail
+
 // The unsigned number whose sizeof (T) bytes, most significant first, start at p.
 template <std::unsigned_integral T, OneByte B>
 constexpr T load_big_endian(const B* p) noexcept {
-    T value = 0;
-    for (std::size_t k = 0; k < sizeof(T); ++k) {
-        value = static_cast<T>((value << 8) | static_cast<std::uint8_t>(p[k]));
-    }
-    return value;
+    return big_endian_detail::load<T>(p, std::make_index_sequence<sizeof(T)>{});
 }
 
 // Writes the sizeof (T) bytes of value at p, most significant first; the inverse of
 // load_big_endian.
 template <std::unsigned_integral T, OneByte B>
 constexpr void store_big_endian(T value, B* p) noexcept {
-    for (std::size_t k = sizeof(T); k-- > 0;) {
-        p[k] = static_cast<B>(value & 0xFFu);
-        value = static_cast<T>(value >> 8);
-    }
+    big_endian_detail::store(value, p, std::make_index_sequence<sizeof(T)>{});
 }
 
 } // namespace velmora

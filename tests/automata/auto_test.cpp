@@ -18,29 +18,6 @@ FullTableState& full(Auto& a, std::int32_t k) {
     return dynamic_cast<FullTableState&>(a.state(k));
 }
 
-const ReducedTableState& reduced(const Auto& a, std::int32_t k) {
-    return dynamic_cast<const ReducedTableState&>(a.state(k));
-}
-
-// Everything of a reduced state that the genetic operators may change.
-struct Table {
-    BitVector mask;
-    Array<BitVector> out;
-    Array<std::int32_t> next;
-    explicit Table(const ReducedTableState& s)
-        : mask(s.significant_predicates()), out(s.output_function()),
-          next(s.transition_function()) {}
-    bool operator==(const Table&) const = default;
-};
-
-std::vector<Table> tables(const Auto& a) {
-    std::vector<Table> v;
-    for (int k = 1; k <= a.state_count(); ++k) {
-        v.emplace_back(reduced(a, k));
-    }
-    return v;
-}
-
 TEST(Auto, MakeHoldsASeparateCopyOfThePrototypePerState) {
     const GeneticReducedTableState prototype(7, 24, 12, 1);
     GeneticAuto a(prototype);
@@ -51,22 +28,18 @@ TEST(Auto, MakeHoldsASeparateCopyOfThePrototypePerState) {
     for (int k = 1; k <= 12; ++k) {
         distinct.insert(&a.state(k));
         EXPECT_NE(&a.state(k), static_cast<const State*>(&prototype));
+        EXPECT_TRUE(a.state(k).equals(prototype)) << "state " << k;
     }
     EXPECT_EQ(distinct.size(), 12U);
 
-    const std::vector<Table> before = tables(a);
+    const GeneticAuto before = a;
     draws::next_draw_reads(state_random(), 31337);
-    a.genetic_state(5).randomize();
-    const std::vector<Table> after = tables(a);
+    a.state(5).randomize();
+    EXPECT_NE(a, before);
     for (int k = 1; k <= 12; ++k) {
-        if (k == 5) {
-            EXPECT_NE(after[4], before[4]);
-        } else {
-            EXPECT_EQ(after[static_cast<std::size_t>(k - 1)],
-                      before[static_cast<std::size_t>(k - 1)]);
-        }
+        EXPECT_EQ(a.state(k).equals(before.state(k)), k != 5) << "state " << k;
     }
-    EXPECT_EQ(Table(prototype), before[0]);
+    EXPECT_TRUE(before.state(5).equals(prototype));
 }
 
 TEST(Auto, FreshStatesDoNothingAndStayInStateOne) {
@@ -114,15 +87,43 @@ TEST(Auto, CopiesAreDeep) {
     full(a, 1).set_transition_function(fixtures::transition_table({2, 2}));
     a.step(bits("0"));
     Auto copy(a);
+    EXPECT_EQ(copy, a);
     EXPECT_EQ(copy.current_state(), 2);
-    EXPECT_EQ(*copy.actions(), *a.actions());
     EXPECT_NE(&copy.state(1), &a.state(1));
     full(a, 1).set_transition_function(fixtures::transition_table({1, 1}));
+    EXPECT_NE(copy, a);
     EXPECT_EQ(full(copy, 1).transition_function()[1], 2);
     Auto assigned(FullTableState(0, 1, 1));
     assigned = copy;
-    EXPECT_EQ(assigned.state_count(), 2);
+    EXPECT_EQ(assigned, copy);
     EXPECT_NE(&assigned.state(2), &copy.state(2));
+}
+
+TEST(Auto, EqualityComparesTheActionsTheCurrentStateAndEveryStateWhole) {
+    const Auto fresh(FullTableState(1, 2, 2));
+    Auto stepped = fresh;
+    stepped.step(bits("0")); // actions now set; still state 1
+    EXPECT_EQ(stepped.current_state(), 1);
+    EXPECT_NE(stepped, fresh);
+
+    Auto moved = stepped;
+    full(moved, 1).set_transition_function(fixtures::transition_table({2, 2}));
+    moved.step(bits("0"));
+    Auto back = moved;
+    back.reset(); // only the current state differs
+    EXPECT_NE(back, moved);
+    back.step(bits("0"));
+    EXPECT_EQ(back, moved);
+
+    Auto other_input = fresh;
+    full(other_input, 2).set_input(bits("1")); // only the input of state 2 differs
+    EXPECT_NE(other_input, fresh);
+
+    // A state of another class with the same table is another state.
+    const Auto genetic(GeneticFullTableState(1, 2, 2));
+    EXPECT_NE(genetic, fresh);
+    EXPECT_NE(Auto(FullTableState(1, 2, 3)), Auto(FullTableState(1, 2, 2)));
+    EXPECT_EQ(Auto(FullTableState(1, 2, 2)), fresh);
 }
 
 TEST(Auto, MakeNeedsAtLeastOneState) {
@@ -147,29 +148,28 @@ TEST(GeneticAuto, RandomizeGoesThroughTheStatesInOrder) {
     for (int k = 1; k <= 12; ++k) {
         GeneticReducedTableState s(7, 24, 12, 1);
         s.randomize();
-        EXPECT_EQ(Table(s), Table(reduced(a, k))) << "state " << k;
+        EXPECT_TRUE(a.state(k).equals(s)) << "state " << k;
     }
 }
 
 TEST(GeneticAuto, MutateGivesMutatedCopiesStateByStateAndLeavesTheParent) {
     GeneticAuto a = run_automaton(1234);
     a.step(bits("1000000"));
-    const std::vector<Table> before = tables(a);
-    const std::int32_t state_before = a.current_state();
+    const GeneticAuto before = a;
 
     draws::next_draw_reads(state_random(), 2147483); // the very first bit flips
-    std::shared_ptr<GeneticAuto> m;
+    std::unique_ptr<GeneticAuto> m;
     EXPECT_EQ(draws_during([&] { m = a.mutate(); }), 12 * 2 * 24);
-    EXPECT_EQ(tables(a), before);
+    EXPECT_EQ(a, before);
     ASSERT_EQ(m->state_count(), 12);
-    EXPECT_EQ(m->current_state(), state_before);
-    EXPECT_EQ(*m->actions(), *a.actions());
-    EXPECT_NE(tables(*m), before);
+    EXPECT_EQ(m->current_state(), a.current_state());
+    EXPECT_EQ(m->actions(), a.actions());
+    EXPECT_NE(*m, a);
 
     draws::next_draw_reads(state_random(), 2147483);
     for (int k = 1; k <= 12; ++k) {
-        const auto expected = a.genetic_state(k).mutate();
-        EXPECT_EQ(Table(reduced(*m, k)), Table(dynamic_cast<const ReducedTableState&>(*expected)));
+        const std::unique_ptr<GeneticState> expected = a.state(k).mutate();
+        EXPECT_TRUE(m->state(k).equals(*expected)) << "state " << k;
         EXPECT_NE(&m->state(k), &a.state(k));
     }
 }
@@ -180,47 +180,41 @@ TEST(GeneticAuto, CrossoverCrossesStateByStateAndBothChildrenFollowTheFirstParen
     a.step(bits("0000000"));
     b.step(bits("1111111"));
     b.step(bits("1111111"));
-    const std::vector<Table> ta = tables(a);
-    const std::vector<Table> tb = tables(b);
+    const GeneticAuto a_before = a;
+    const GeneticAuto b_before = b;
 
     draws::next_draw_reads(state_random(), 3333);
     const std::int32_t start = state_random().index();
-    Array<std::shared_ptr<GeneticAuto>> kids = a.crossover(b);
+    Children<GeneticAuto> kids = a.crossover(b);
     const std::int32_t used = state_random().index() - start;
     // 100 draws per state pair, one more for each pair that reads different predicates.
     std::int32_t differing = 0;
     for (int k = 1; k <= 12; ++k) {
-        differing +=
-            ta[static_cast<std::size_t>(k - 1)].mask == tb[static_cast<std::size_t>(k - 1)].mask
-                ? 0
-                : 1;
+        const auto& sa = dynamic_cast<const ReducedTableState&>(a.state(k));
+        const auto& sb = dynamic_cast<const ReducedTableState&>(b.state(k));
+        differing += sa.significant_predicates() == sb.significant_predicates() ? 0 : 1;
     }
     EXPECT_EQ(used, 12 * 100 + differing);
 
-    ASSERT_EQ(kids.lower(), 1);
-    ASSERT_EQ(kids.upper(), 2);
-    for (int c = 1; c <= 2; ++c) {
-        ASSERT_EQ(kids[c]->state_count(), 12);
-        EXPECT_EQ(kids[c]->current_state(), a.current_state());
-        EXPECT_EQ(*kids[c]->actions(), *a.actions());
+    for (const GeneticAuto* kid : {kids.first.get(), kids.second.get()}) {
+        ASSERT_EQ(kid->state_count(), 12);
+        EXPECT_EQ(kid->current_state(), a.current_state());
+        EXPECT_EQ(kid->actions(), a.actions());
     }
-    EXPECT_EQ(tables(a), ta);
-    EXPECT_EQ(tables(b), tb);
+    EXPECT_EQ(a, a_before);
+    EXPECT_EQ(b, b_before);
 
     draws::next_draw_reads(state_random(), 3333);
     for (int k = 1; k <= 12; ++k) {
-        const auto pair = a.genetic_state(k).crossover(b.genetic_state(k));
-        for (int c = 1; c <= 2; ++c) {
-            EXPECT_EQ(Table(reduced(*kids[c], k)),
-                      Table(dynamic_cast<const ReducedTableState&>(*pair[c])))
-                << "child " << c << " state " << k;
-        }
+        const Children<GeneticState> pair = a.state(k).crossover(b.state(k));
+        EXPECT_TRUE(kids.first->state(k).equals(*pair.first)) << "child 1 state " << k;
+        EXPECT_TRUE(kids.second->state(k).equals(*pair.second)) << "child 2 state " << k;
     }
 
-    kids[1]->randomize();
-    (void)kids[2]->mutate();
-    EXPECT_EQ(tables(a), ta);
-    EXPECT_EQ(tables(b), tb);
+    kids.first->randomize();
+    (void)kids.second->mutate();
+    EXPECT_EQ(a, a_before);
+    EXPECT_EQ(b, b_before);
 }
 
 TEST(GeneticAuto, CrossoverNeedsAsManyStatesInTheOtherParent) {

@@ -14,6 +14,11 @@ using fixtures::items;
 using fixtures::rows;
 using fixtures::text;
 
+// A state that a genetic operator made, as the full-table state it is.
+const GeneticFullTableState& full_table(const std::unique_ptr<GeneticState>& s) {
+    return dynamic_cast<const GeneticFullTableState&>(*s);
+}
+
 TEST(FullTableRandomize, EveryRowGetsANextStateAndANonEmptyActionVectorFromTwoDraws) {
     GeneticFullTableState s(4, 3, 5);
     draws::next_draw_reads(state_random(), 12345);
@@ -60,18 +65,19 @@ TEST(FullTableMutate, ACopyWithBitsFlippedBelowTheThresholdOneDrawPerBit) {
     GeneticFullTableState parent(3, 4, 5);
     draws::next_draw_reads(state_random(), 777);
     parent.randomize();
-    const auto out_before = parent.output_function();
-    const auto next_before = parent.transition_function();
+    const GeneticFullTableState before = parent;
 
-    std::shared_ptr<GeneticState> m;
+    std::unique_ptr<GeneticState> m;
     EXPECT_EQ(draws_during([&] { m = parent.mutate(); }), 8 * 4);
     auto* mutant = dynamic_cast<GeneticFullTableState*>(m.get());
     ASSERT_NE(mutant, nullptr);
     EXPECT_NE(static_cast<State*>(mutant), static_cast<State*>(&parent));
-    EXPECT_EQ(parent.output_function(), out_before);
-    EXPECT_EQ(parent.transition_function(), next_before);
-    EXPECT_EQ(mutant->transition_function(), next_before);
+    EXPECT_EQ(parent, before);
+    EXPECT_EQ(mutant->transition_function(), before.transition_function());
     EXPECT_EQ(mutant->predicate_count(), 3);
+    // Only output bits change: with the parent's outputs the mutant is the parent.
+    mutant->set_output_function(parent.output_function());
+    EXPECT_EQ(*mutant, parent);
 }
 
 TEST(FullTableMutate, TheThresholdIsTheSinglePrecisionThousandthStrictly) {
@@ -83,8 +89,8 @@ TEST(FullTableMutate, TheThresholdIsTheSinglePrecisionThousandthStrictly) {
     for (const auto& [element, flips] : {std::pair{below, true}, std::pair{above, false}}) {
         const GeneticFullTableState parent(0, 1, 1);
         draws::next_draw_reads(state_random(), element);
-        const auto mutant = std::dynamic_pointer_cast<GeneticFullTableState>(parent.mutate());
-        EXPECT_EQ(text(mutant->output_function()[1]), flips ? "1" : "0");
+        const auto mutant = parent.mutate();
+        EXPECT_EQ(text(full_table(mutant).output_function()[1]), flips ? "1" : "0");
         EXPECT_EQ(text(parent.output_function()[1]), "0");
     }
 }
@@ -98,8 +104,8 @@ TEST(FullTableMutate, BitsAreDrawnRowByRowAndWithinARowFromTheFirstAction) {
     ASSERT_GT(draws::real_of(draws::successor(flip)), 0.001f);
     const GeneticFullTableState parent(1, 2, 3);
     draws::next_draw_reads(state_random(), start);
-    const auto mutant = std::dynamic_pointer_cast<GeneticFullTableState>(parent.mutate());
-    EXPECT_EQ(rows(mutant->output_function()), (std::vector<std::string>{"00", "10"}));
+    const auto mutant = parent.mutate();
+    EXPECT_EQ(rows(full_table(mutant).output_function()), (std::vector<std::string>{"00", "10"}));
 }
 
 // Two states over 2 predicates (4 rows) with tables that tell their rows apart.
@@ -125,12 +131,10 @@ TEST(FullTableCrossover, FourRowsCutWhereTheDrawFalls) {
           Case{0.9, {1, 2, 3, 8}, {5, 6, 7, 4}}, Case{1.0, {1, 2, 3, 8}, {5, 6, 7, 4}}}) {
         const FourRows p;
         draws::next_draw_reads(state_random(), draws::element_near(c.r));
-        Array<std::shared_ptr<GeneticState>> kids;
+        Children<GeneticState> kids;
         EXPECT_EQ(draws_during([&] { kids = p.a.crossover(p.b); }), 1);
-        ASSERT_EQ(kids.lower(), 1);
-        ASSERT_EQ(kids.upper(), 2);
-        const auto& k1 = dynamic_cast<const GeneticFullTableState&>(*kids[1]);
-        const auto& k2 = dynamic_cast<const GeneticFullTableState&>(*kids[2]);
+        const auto& k1 = dynamic_cast<const GeneticFullTableState&>(*kids.first);
+        const auto& k2 = dynamic_cast<const GeneticFullTableState&>(*kids.second);
         EXPECT_EQ(items(k1.transition_function()), c.child1) << c.r;
         EXPECT_EQ(items(k2.transition_function()), c.child2) << c.r;
         // Each row's action vector travels with its next state.
@@ -151,9 +155,9 @@ TEST(FullTableCrossover, TwoRowsAlwaysCutAtTwoAndOneRowExchangesTheWhole) {
         b.set_transition_function(fixtures::transition_table({3, 4}));
         draws::next_draw_reads(state_random(), draws::element_near(r));
         const auto kids = a.crossover(b);
-        EXPECT_EQ(items(dynamic_cast<const GeneticFullTableState&>(*kids[1]).transition_function()),
+        EXPECT_EQ(items(full_table(kids.first).transition_function()),
                   (std::vector<std::int32_t>{1, 4}));
-        EXPECT_EQ(items(dynamic_cast<const GeneticFullTableState&>(*kids[2]).transition_function()),
+        EXPECT_EQ(items(full_table(kids.second).transition_function()),
                   (std::vector<std::int32_t>{3, 2}));
     }
     GeneticFullTableState a(0, 2, 9);
@@ -163,8 +167,8 @@ TEST(FullTableCrossover, TwoRowsAlwaysCutAtTwoAndOneRowExchangesTheWhole) {
     b.set_transition_function(fixtures::transition_table({2}));
     b.set_output_function(fixtures::output_table({"10"}));
     const auto kids = a.crossover(b);
-    const auto& k1 = dynamic_cast<const GeneticFullTableState&>(*kids[1]);
-    const auto& k2 = dynamic_cast<const GeneticFullTableState&>(*kids[2]);
+    const auto& k1 = full_table(kids.first);
+    const auto& k2 = full_table(kids.second);
     EXPECT_EQ(k1.transition_function()[1], 2);
     EXPECT_EQ(text(k1.output_function()[1]), "10");
     EXPECT_EQ(k2.transition_function()[1], 1);
@@ -172,21 +176,19 @@ TEST(FullTableCrossover, TwoRowsAlwaysCutAtTwoAndOneRowExchangesTheWhole) {
 }
 
 TEST(FullTableCrossover, ChildrenShareNothingWithTheParentsOrEachOther) {
-    FourRows p;
-    const auto a_out = p.a.output_function();
-    const auto b_out = p.b.output_function();
+    const FourRows p;
+    const FourRows before;
     draws::next_draw_reads(state_random(), draws::element_near(0.5));
     const auto kids = p.a.crossover(p.b);
-    kids[1]->randomize();
-    kids[2]->randomize();
-    EXPECT_EQ(p.a.output_function(), a_out);
-    EXPECT_EQ(p.b.output_function(), b_out);
-    EXPECT_EQ(items(p.a.transition_function()), (std::vector<std::int32_t>{1, 2, 3, 4}));
-    EXPECT_EQ(items(p.b.transition_function()), (std::vector<std::int32_t>{5, 6, 7, 8}));
-    const auto& k1 = dynamic_cast<const GeneticFullTableState&>(*kids[1]);
-    const auto k1_out = k1.output_function();
-    kids[2]->randomize();
-    EXPECT_EQ(k1.output_function(), k1_out);
+    EXPECT_EQ(p.a, before.a);
+    EXPECT_EQ(p.b, before.b);
+    kids.first->randomize();
+    kids.second->randomize();
+    EXPECT_EQ(p.a, before.a);
+    EXPECT_EQ(p.b, before.b);
+    const GeneticFullTableState k1 = full_table(kids.first);
+    kids.second->randomize();
+    EXPECT_EQ(full_table(kids.first), k1);
 }
 
 TEST(FullTableCrossover, StatesOfAnotherShapeOrClassAreRefusedBeforeAnyDraw) {

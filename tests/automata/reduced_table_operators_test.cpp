@@ -28,20 +28,10 @@ Pattern pattern(std::string_view s) {
     return p;
 }
 
-const GeneticReducedTableState& reduced(const std::shared_ptr<GeneticState>& s) {
+// A state that a genetic operator made, as the reduced-table state it is.
+const GeneticReducedTableState& reduced(const std::unique_ptr<GeneticState>& s) {
     return dynamic_cast<const GeneticReducedTableState&>(*s);
 }
-
-// Everything that the genetic operators may change, to tell that a parent stayed the same.
-struct Snapshot {
-    BitVector mask;
-    Array<BitVector> out;
-    Array<std::int32_t> next;
-    explicit Snapshot(const ReducedTableState& s)
-        : mask(s.significant_predicates()), out(s.output_function()),
-          next(s.transition_function()) {}
-    bool operator==(const Snapshot&) const = default;
-};
 
 TEST(ReducedRandomize, DrawsPredicatesUntilTheCountIsMarkedThenFillsTheTable) {
     GeneticReducedTableState s(7, 3, 4, 2);
@@ -80,26 +70,28 @@ TEST(ReducedMutate, KeepsPredicatesAndTransitionsAndMakesTheFullTableDraws) {
     GeneticReducedTableState parent(7, 24, 12, 2);
     draws::next_draw_reads(state_random(), 4242);
     parent.randomize();
-    const Snapshot before(parent);
+    const GeneticReducedTableState before = parent;
 
     // The first draw is below the threshold, so at least that bit flips.
     draws::next_draw_reads(state_random(), 2147483);
-    std::shared_ptr<GeneticState> m;
+    std::unique_ptr<GeneticState> m;
     EXPECT_EQ(draws_during([&] { m = parent.mutate(); }), 4 * 24);
     const auto& mutant = reduced(m);
-    EXPECT_EQ(Snapshot(parent), before);
-    EXPECT_EQ(mutant.significant_predicates(), parent.significant_predicates());
-    EXPECT_EQ(mutant.transition_function(), parent.transition_function());
-    EXPECT_EQ(mutant.significant_predicate_count(), 2);
+    EXPECT_EQ(parent, before);
     EXPECT_NE(mutant.output_function(), parent.output_function());
+    // Only output bits change: with the parent's outputs the mutant is the parent.
+    GeneticReducedTableState unflipped = mutant;
+    unflipped.set_output_function(parent.output_function());
+    EXPECT_EQ(unflipped, parent);
 
     // The same draws flip the same bits of a full table with the same rows.
     GeneticFullTableState full(2, 24, 12);
     full.set_output_function(parent.output_function());
     full.set_transition_function(parent.transition_function());
     draws::next_draw_reads(state_random(), 2147483);
-    const auto full_mutant = std::dynamic_pointer_cast<GeneticFullTableState>(full.mutate());
-    EXPECT_EQ(full_mutant->output_function(), mutant.output_function());
+    const auto full_mutant = full.mutate();
+    EXPECT_EQ(dynamic_cast<const GeneticFullTableState&>(*full_mutant).output_function(),
+              mutant.output_function());
 }
 
 TEST(ReducedCrossoverHelpers, MatchingRowsEnumerateTheOpenEntriesMostSignificantFirst) {
@@ -290,11 +282,11 @@ TEST(ReducedCrossover, TheRecombinationDrawComesFirstAndDecidesWhichChildReadsWh
          {std::tuple{draws::element_near(0.1), 3, 5}, std::tuple{draws::half, 5, 3}}) {
         draws::next_draw_reads(state_random(), element);
         const auto kids = p.a.crossover(p.b);
-        EXPECT_EQ(significant(reduced(kids[1])), (Ints{reads1}));
-        EXPECT_EQ(significant(reduced(kids[2])), (Ints{reads2}));
+        EXPECT_EQ(significant(reduced(kids.first)), (Ints{reads1}));
+        EXPECT_EQ(significant(reduced(kids.second)), (Ints{reads2}));
         // Counts and inputs are the parents' copies until the next set_input.
-        EXPECT_EQ(reduced(kids[1]).significant_predicate_count(), 1);
-        EXPECT_EQ(reduced(kids[2]).predicate_count(), 7);
+        EXPECT_EQ(reduced(kids.first).significant_predicate_count(), 1);
+        EXPECT_EQ(reduced(kids.second).predicate_count(), 7);
     }
 }
 
@@ -308,9 +300,9 @@ TEST(ReducedCrossover, UnanimousParentsPassTheirRowsOn) {
     }
     draws::next_draw_reads(state_random(), 99);
     const auto kids = a.crossover(b);
-    for (int k = 1; k <= 2; ++k) {
-        EXPECT_EQ(items(reduced(kids[k]).transition_function()), (Ints{4, 4}));
-        EXPECT_EQ(rows(reduced(kids[k]).output_function()), (std::vector<std::string>{"10", "10"}));
+    for (const auto* kid : {&kids.first, &kids.second}) {
+        EXPECT_EQ(items(reduced(*kid).transition_function()), (Ints{4, 4}));
+        EXPECT_EQ(rows(reduced(*kid).output_function()), (std::vector<std::string>{"10", "10"}));
     }
 }
 
@@ -318,11 +310,53 @@ TEST(ReducedCrossover, AStateCrossedWithItselfGivesTwoCopiesOfItsTable) {
     const GeneticReducedTableState a = run_shaped(4, 5555);
     draws::next_draw_reads(state_random(), 6666);
     const auto kids = a.crossover(a);
-    for (int k = 1; k <= 2; ++k) {
-        EXPECT_EQ(significant(reduced(kids[k])), (Ints{4}));
-        EXPECT_EQ(reduced(kids[k]).transition_function(), a.transition_function());
-        EXPECT_EQ(reduced(kids[k]).output_function(), a.output_function());
-    }
+    EXPECT_EQ(reduced(kids.first), a);
+    EXPECT_EQ(reduced(kids.second), a);
+}
+
+// A whole crossover over 3 predicates, 2 actions and 4 states. A reads predicate 1 with next
+// states (2, 3) and output rows (10, 11); B reads predicate 3 with (4, 1) and (01, 00).
+// Draw 0 >= 0.5 gives predicate 1 to child 2; predicate 3 then goes to child 1 without a draw.
+// Each row then takes a vote draw, then a draw for bit 1 and one for bit 2. Running sums of the
+// votes are over states 1..4.
+// Child 1 reads 3: its row j is A's rows 1 and 2 (0.25 each) and B's row j (0.5).
+//   row 1: votes s2 .25, s3 .25, s4 .5, sums 0 .25 .5 1; draw 1 in (.5, .75] -> 4.
+//          bit 1: .25 + .25 = .5, draw 2 >= .5 -> 0; bit 2: .25 + .5 = .75, draw 3 < .5 -> 1.
+//   row 2: votes s1 .5, s2 .25, s3 .25, sums .5 .75 1 1; draw 4 in (.5, .75] -> 2.
+//          bit 1: .5, draw 5 < .5 -> 1; bit 2: .25, draw 6 >= .25 -> 0.
+// Child 2 reads 1: its row j is A's row j (0.5) and B's rows 1 and 2 (0.25 each).
+//   row 1: votes s1 .25, s2 .5, s4 .25, sums .25 .75 .75 1; draw 7 in (.25, .75] -> 2.
+//          bit 1: .5, draw 8 >= .5 -> 0; bit 2: .25, draw 9 < .25 -> 1.
+//   row 2: votes s1 .25, s3 .5, s4 .25, sums .25 .25 .75 1; draw 10 in (.25, .75] -> 3.
+//          bit 1: .5, draw 11 < .5 -> 1; bit 2: .5 + .25 = .75, draw 12 < .75 -> 1.
+// Child 2 left a copy of B would keep (4, 1). Child 1's rows matched as if it read predicate 1
+// would vote as child 2's row 1 and give state 2 on draw 1; child 2's as if it read 3, state 3
+// or 4 on draw 7. A vote drawn after the bits would read draw 3 and give state 2 or 3.
+TEST(ReducedCrossover, BothChildrenAreRebuiltRowByRowFromBothParents) {
+    GeneticReducedTableState a = reading(3, 2, 4, {1});
+    GeneticReducedTableState b = reading(3, 2, 4, {3});
+    a.set_transition_function(fixtures::transition_table({2, 3}));
+    a.set_output_function(fixtures::output_table({"10", "11"}));
+    b.set_transition_function(fixtures::transition_table({4, 1}));
+    b.set_output_function(fixtures::output_table({"01", "00"}));
+    using draws::within;
+    draws::next_draws_meet(
+        state_random(),
+        {within(0.5f, 1.0f),                                              // 0: recombination
+         within(0.51f, 0.74f), within(0.5f, 1.0f), within(0.0f, 0.5f),    // 1-3: child 1, row 1
+         within(0.51f, 0.74f), within(0.0f, 0.5f), within(0.25f, 1.0f),   // 4-6: child 1, row 2
+         within(0.26f, 0.74f), within(0.5f, 1.0f), within(0.0f, 0.25f),   // 7-9: child 2, row 1
+         within(0.26f, 0.74f), within(0.0f, 0.5f), within(0.0f, 0.75f)}); // 10-12: child 2, row 2
+    Children<GeneticState> kids;
+    EXPECT_EQ(draws_during([&] { kids = a.crossover(b); }), 1 + 2 * 2 * 3);
+    const GeneticReducedTableState& child1 = reduced(kids.first);
+    const GeneticReducedTableState& child2 = reduced(kids.second);
+    EXPECT_EQ(significant(child1), (Ints{3}));
+    EXPECT_EQ(items(child1.transition_function()), (Ints{4, 2}));
+    EXPECT_EQ(rows(child1.output_function()), (std::vector<std::string>{"01", "10"}));
+    EXPECT_EQ(significant(child2), (Ints{1}));
+    EXPECT_EQ(items(child2.transition_function()), (Ints{2, 3}));
+    EXPECT_EQ(rows(child2.output_function()), (std::vector<std::string>{"01", "11"}));
 }
 
 TEST(ReducedCrossover, NoSignificantPredicateMatchesTheSingleRows) {
@@ -333,31 +367,31 @@ TEST(ReducedCrossover, NoSignificantPredicateMatchesTheSingleRows) {
     const auto rows = a.row_patterns(1, b, a);
     EXPECT_EQ(items(rows[1]), (Ints{1}));
     EXPECT_EQ(items(rows[2]), (Ints{1}));
-    Array<std::shared_ptr<GeneticState>> kids;
+    Children<GeneticState> kids;
     EXPECT_EQ(draws_during([&] { kids = a.crossover(b); }), 2 * (1 + 3));
-    for (int k = 1; k <= 2; ++k) {
-        const std::int32_t next = reduced(kids[k]).transition_function()[1];
+    for (const auto* kid : {&kids.first, &kids.second}) {
+        const std::int32_t next = reduced(*kid).transition_function()[1];
         EXPECT_TRUE(next == 2 || next == 5);
-        EXPECT_EQ(reduced(kids[k]).output_function().count(), 1);
+        EXPECT_EQ(reduced(*kid).output_function().count(), 1);
     }
 }
 
 TEST(ReducedCrossover, ParentsStayAndChildrenShareNothing) {
     const GeneticReducedTableState a = run_shaped(2, 7777);
     const GeneticReducedTableState b = run_shaped(7, 8888);
-    const Snapshot sa(a);
-    const Snapshot sb(b);
+    const GeneticReducedTableState a_before = a;
+    const GeneticReducedTableState b_before = b;
     const auto kids = a.crossover(b);
-    EXPECT_EQ(Snapshot(a), sa);
-    EXPECT_EQ(Snapshot(b), sb);
-    const Snapshot k2(reduced(kids[2]));
-    kids[1]->randomize();
-    (void)kids[1]->mutate();
-    EXPECT_EQ(Snapshot(a), sa);
-    EXPECT_EQ(Snapshot(b), sb);
-    EXPECT_EQ(Snapshot(reduced(kids[2])), k2);
+    EXPECT_EQ(a, a_before);
+    EXPECT_EQ(b, b_before);
+    const GeneticReducedTableState k2 = reduced(kids.second);
+    kids.first->randomize();
+    (void)kids.first->mutate();
+    EXPECT_EQ(a, a_before);
+    EXPECT_EQ(b, b_before);
+    EXPECT_EQ(reduced(kids.second), k2);
     // A child's input is recomputed from its own significant predicates at its next input.
-    auto& child = const_cast<GeneticReducedTableState&>(reduced(kids[1]));
+    auto& child = dynamic_cast<GeneticReducedTableState&>(*kids.first);
     child.set_input(fixtures::bits("0000000"));
     EXPECT_EQ(child.input_index(), 1);
 }

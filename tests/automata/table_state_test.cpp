@@ -4,7 +4,10 @@
 #include "support/failure.hpp"
 #include "testkit/scripted_control_object.hpp"
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 namespace velmora {
 namespace {
@@ -188,21 +191,64 @@ TEST(States, CloneIsADeepCopyOfTheSameClass) {
     const std::unique_ptr<State> copy = original.clone();
     auto* same = dynamic_cast<GeneticReducedTableState*>(copy.get());
     ASSERT_NE(same, nullptr);
-    EXPECT_EQ(same->output_function(), original.output_function());
-    EXPECT_EQ(same->significant_predicates(), original.significant_predicates());
-    EXPECT_EQ(same->input_index(), 2);
+    EXPECT_EQ(*same, original);
+    EXPECT_TRUE(copy->equals(original));
 
     original.set_input(bits("0000000"));
     original.set_output_function(fixtures::output_table({"000", "000"}));
     EXPECT_EQ(same->input_index(), 2);
     EXPECT_EQ(text(same->output()), "011");
+    EXPECT_FALSE(copy->equals(original));
 
     const GeneticFullTableState full(2, 2, 2);
-    EXPECT_NE(dynamic_cast<GeneticFullTableState*>(full.clone().get()), nullptr);
+    const std::unique_ptr<GeneticState> full_copy = full.clone();
+    EXPECT_NE(dynamic_cast<GeneticFullTableState*>(full_copy.get()), nullptr);
+    EXPECT_TRUE(full_copy->equals(full));
     const ReducedTableState plain(2, 2, 2, 1);
     const std::unique_ptr<State> plain_copy = plain.clone();
     EXPECT_EQ(dynamic_cast<GeneticState*>(plain_copy.get()), nullptr);
     EXPECT_NE(dynamic_cast<ReducedTableState*>(plain_copy.get()), nullptr);
+    EXPECT_TRUE(plain_copy->equals(plain));
+}
+
+TEST(States, EqualStatesAreOfOneClassAndAgreeInEveryField) {
+    const GeneticReducedTableState base = fixtures::reading(7, 3, 4, {3});
+    struct Case {
+        const char* what;
+        std::function<void(GeneticReducedTableState&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"the input", [](auto& s) { s.set_input(bits("0000001")); }},
+        {"the significant input and its row", [](auto& s) { s.set_input(bits("0010000")); }},
+        {"an output row",
+         [](auto& s) {
+             s.set_output_function(fixtures::output_table({"000", "001"}));
+         }},
+        {"a next state",
+         [](auto& s) {
+             s.set_transition_function(fixtures::transition_table({1, 2}));
+         }},
+        {"the significant predicate", [](auto& s) { s = fixtures::reading(7, 3, 4, {4}); }},
+        {"the state count", [](auto& s) { s = fixtures::reading(7, 3, 5, {3}); }},
+        {"the action count", [](auto& s) { s = fixtures::reading(7, 2, 4, {3}); }},
+        {"the predicate count", [](auto& s) { s = fixtures::reading(6, 3, 4, {3}); }},
+    };
+    for (const Case& c : cases) {
+        GeneticReducedTableState changed = base;
+        EXPECT_EQ(changed, base) << c.what;
+        c.change(changed);
+        EXPECT_NE(changed, base) << c.what;
+        EXPECT_FALSE(changed.equals(base)) << c.what;
+    }
+    // == compares the fields of the class it is asked of; equals also compares the classes.
+    const ReducedTableState plain(7, 24, 12, 1);
+    const GeneticReducedTableState genetic(7, 24, 12, 1);
+    EXPECT_EQ(plain, static_cast<const ReducedTableState&>(genetic));
+    EXPECT_FALSE(plain.equals(genetic));
+    EXPECT_FALSE(genetic.equals(plain));
+    EXPECT_FALSE(FullTableState(1, 24, 12).equals(plain));
+    EXPECT_EQ(FullTableState(3, 2, 4), FullTableState(3, 2, 4));
+    EXPECT_NE(FullTableState(3, 2, 4), FullTableState(3, 2, 5));
 }
 
 } // namespace

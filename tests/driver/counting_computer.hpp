@@ -1,8 +1,8 @@
 #pragma once
 
 #include "automata/bit_vector.hpp"
+#include "automata/control_object.hpp"
 #include "driver/evolution_codec.hpp"
-#include "evolution/control_object.hpp"
 
 #include <cstdint>
 #include <memory>

@@ -1,11 +1,11 @@
 #include "automata/auto.hpp"
+#include "automata/automated_object.hpp"
 #include "automata/reduced_table_state.hpp"
 #include "driver/aircraft_codec.hpp"
 #include "driver/counting_computer.hpp"
 #include "driver/scratch_folder.hpp"
 #include "driver/storage.hpp"
 #include "driver/stored_file.hpp"
-#include "evolution/automated_object.hpp"
 #include "evolution/evolution.hpp"
 #include "evolution/my_random.hpp"
 #include "flight/xplane_co.hpp"
@@ -38,14 +38,14 @@ std::shared_ptr<GeneticAutomatedObject>
 make_prototype(std::shared_ptr<GeneticControlObject> computer, std::int32_t states = 12,
                std::int32_t predicates = 7, std::int32_t actions = 24) {
     const GeneticReducedTableState state(predicates, actions, states, 1);
-    return std::make_shared<GeneticAutomatedObject>(std::make_shared<GeneticAuto>(state),
+    return std::make_shared<GeneticAutomatedObject>(std::make_unique<GeneticAuto>(state),
                                                     std::move(computer));
 }
 
-std::shared_ptr<Evolution> make_evolution(std::shared_ptr<GeneticControlObject> computer,
+std::unique_ptr<Evolution> make_evolution(std::shared_ptr<GeneticControlObject> computer,
                                           std::int32_t population_size, float survivers_part,
                                           std::int32_t states = 12) {
-    auto evolution = std::make_shared<Evolution>(make_prototype(std::move(computer), states));
+    auto evolution = std::make_unique<Evolution>(make_prototype(std::move(computer), states));
     evolution->set_population_size(population_size);
     evolution->set_survivers_part(survivers_part);
     evolution->start();
@@ -63,45 +63,17 @@ const GeneticAutomatedObject& automated(const std::shared_ptr<Individual>& indiv
     return dynamic_cast<const GeneticAutomatedObject&>(*individual);
 }
 
-void expect_same_state(const State& a, const State& b) {
-    const auto& x = dynamic_cast<const GeneticReducedTableState&>(a);
-    const auto& y = dynamic_cast<const GeneticReducedTableState&>(b);
-    EXPECT_EQ(x.predicate_count(), y.predicate_count());
-    EXPECT_EQ(x.significant_predicate_count(), y.significant_predicate_count());
-    EXPECT_EQ(x.action_count(), y.action_count());
-    EXPECT_EQ(x.state_count(), y.state_count());
-    EXPECT_TRUE(x.significant_predicates() == y.significant_predicates());
-    EXPECT_TRUE(x.current_input() == y.current_input());
-    EXPECT_TRUE(x.significant_input() == y.significant_input());
-    EXPECT_EQ(x.input_index(), y.input_index());
-    EXPECT_TRUE(x.output_function() == y.output_function());
-    EXPECT_TRUE(x.transition_function() == y.transition_function());
-}
-
-void expect_same_automaton(const Auto& a, const Auto& b) {
-    ASSERT_EQ(a.state_count(), b.state_count());
-    EXPECT_EQ(a.current_state(), b.current_state());
-    ASSERT_EQ(a.actions().has_value(), b.actions().has_value());
-    if (a.actions()) {
-        EXPECT_TRUE(*a.actions() == *b.actions());
-    }
-    for (int k = 1; k <= a.state_count(); ++k) {
-        EXPECT_NE(&a.state(k), &b.state(k));
-        expect_same_state(a.state(k), b.state(k));
-    }
-}
-
 void expect_same_individual(const std::shared_ptr<Individual>& a,
                             const std::shared_ptr<Individual>& b) {
     ASSERT_TRUE(a && b);
     EXPECT_EQ(a->fitness(), b->fitness());
-    expect_same_automaton(*automated(a).controller(), *automated(b).controller());
+    EXPECT_EQ(*automated(a).controller(), *automated(b).controller());
 }
 
 // Every reference of the evolution, in a fixed order: prototype, slots, chosen parent.
 std::vector<std::shared_ptr<Individual>> references(const Evolution& e) {
     std::vector<std::shared_ptr<Individual>> refs = {e.prototype()};
-    if (const auto& cache = e.last_result()) {
+    if (const Population* cache = e.last_result()) {
         for (int i = cache->lower(); i <= cache->upper(); ++i) {
             refs.push_back((*cache)[i]);
         }
@@ -202,7 +174,7 @@ TEST_F(Storage, AnAutomatonReadsBackWhole) {
     store_genetic_auto(automaton, name);
     const auto read = retrieve_genetic_auto(name);
     ASSERT_TRUE(read);
-    expect_same_automaton(automaton, *read);
+    EXPECT_EQ(*read, automaton);
     // A fresh automaton has taken no step: no actions, and that reads back too.
     const GeneticAuto fresh(GeneticReducedTableState(7, 24, 12, 1));
     store_genetic_auto(fresh, name);
@@ -264,14 +236,14 @@ TEST_F(Storage, AGraphThatBreaksTheRulesOfTheClassesIsADecodingFailure) {
              Array<std::int32_t> next(1, 2, 1);
              next[2] = 13;
              state.set_transition_function(next);
-             return std::make_shared<GeneticAutomatedObject>(std::make_shared<GeneticAuto>(state),
+             return std::make_shared<GeneticAutomatedObject>(std::make_unique<GeneticAuto>(state),
                                                              computer);
          },
          "next-state number reads 13"},
         {"a mask with two predicates for one significant predicate",
          [&] {
              return std::make_shared<GeneticAutomatedObject>(
-                 std::make_shared<GeneticAuto>(BrokenMaskState()), computer);
+                 std::make_unique<GeneticAuto>(BrokenMaskState()), computer);
          },
          "marks 2 significant predicates but reads 1"},
         {"an output row of 23 actions",
@@ -280,7 +252,7 @@ TEST_F(Storage, AGraphThatBreaksTheRulesOfTheClassesIsADecodingFailure) {
              Array<BitVector> rows(1, 2, BitVector(1, 24));
              rows[1] = BitVector(1, 23);
              state.set_output_function(rows);
-             return std::make_shared<GeneticAutomatedObject>(std::make_shared<GeneticAuto>(state),
+             return std::make_shared<GeneticAutomatedObject>(std::make_unique<GeneticAuto>(state),
                                                              computer);
          },
          "an output row has the bounds 1..23"},

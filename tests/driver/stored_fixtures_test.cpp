@@ -9,10 +9,10 @@
 // states over 3 predicates and 5 actions after 3 steps.
 
 #include "automata/auto.hpp"
+#include "automata/automated_object.hpp"
 #include "driver/aircraft_codec.hpp"
 #include "driver/scratch_folder.hpp"
 #include "driver/storage.hpp"
-#include "evolution/automated_object.hpp"
 #include "evolution/evolution.hpp"
 #include "flight/xplane_co.hpp"
 

@@ -2,6 +2,7 @@
 // on the fixed ports.
 
 #include "automata/auto.hpp"
+#include "automata/automated_object.hpp"
 #include "automata/reduced_table_state.hpp"
 #include "driver/aircraft_codec.hpp"
 #include "driver/scratch_folder.hpp"
@@ -9,11 +10,16 @@
 #include "driver/stored_file.hpp"
 #include "e2e/lockstep_simulator.hpp"
 #include "e2e/program_run.hpp"
-#include "evolution/automated_object.hpp"
 #include "evolution/evolution.hpp"
+#include "flight/x_plane_broker.hpp"
 #include "flight/xplane_co.hpp"
 
+#include <asio/error.hpp>
+#include <asio/io_context.hpp>
+#include <asio/ip/udp.hpp>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
@@ -22,7 +28,9 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace velmora {
 namespace {
@@ -225,6 +233,86 @@ TEST_F(Program, AStoredEvolutionThatCannotBeDecodedEndsTheRunNamingTheFile) {
     EXPECT_NE(run.errors().find("Runtime I/O error."), std::string::npos) << run.errors();
     EXPECT_NE(run.errors().find("\"population\""), std::string::npos) << run.errors();
     EXPECT_EQ(read_whole_file(folder.file("population")), "not an evolution");
+}
+
+// A second copy of the program, started while a first one holds port 48999, ends with the report
+// of the taken port before it has sent anything into the simulator that the first one flies.
+TEST(SecondCopy, FailsOnTheTakenPortHavingSentNothing) {
+    using asio::ip::udp;
+    asio::io_context io;
+    const udp::socket first_copy(
+        io, udp::endpoint(asio::ip::address_v4::any(), XPlaneBroker::shared_port));
+    udp::socket simulator(
+        io, udp::endpoint(asio::ip::address_v4::loopback(), XPlaneBroker::simulator_port));
+    ScratchFolder folder;
+    write_reference_files(folder, "1e30");
+
+    ProgramRun run(VELMORA_PROGRAM, folder.path());
+    EXPECT_EQ(run.wait_for_exit(60s), 1);
+    EXPECT_EQ(run.output(), "");
+    const std::error_code in_use = asio::error::address_in_use;
+    EXPECT_EQ(run.errors(), "Operating system error. Cannot bind the receive socket to port " +
+                                std::to_string(XPlaneBroker::shared_port) + ": " +
+                                in_use.message() + "\n");
+    EXPECT_EQ(simulator.available(), 0u) << "a datagram reached the simulator's port";
+}
+
+// A "chk.txt" that is not a regular file, or whose reading fails, ends the run at its first use
+// with the reason, where it could otherwise hang or read as a file of zeros.
+TEST_F(Program, AnUnreadableCheckFileEndsTheRunNamingIt) {
+    struct Case {
+        const char* name;
+        void (*make)(const std::string& path);
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"folder", [](const std::string& path) { std::filesystem::create_directory(path); },
+         std::strerror(EISDIR)},
+        {"FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+         "not a regular file"},
+        // A regular file whose first read fails: the program's own memory at offset 0.
+        {"read error",
+         [](const std::string& path) { std::filesystem::create_symlink("/proc/self/mem", path); },
+         std::strerror(EIO)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder own;
+        write_reference_files(own, "1e30");
+        std::filesystem::remove(own.file("chk.txt"));
+        c.make(own.file("chk.txt"));
+        ProgramRun run(VELMORA_PROGRAM, own.path());
+        EXPECT_EQ(run.wait_for_exit(60s), 1);
+        EXPECT_EQ(run.errors(),
+                  "Operating system error. Cannot read file \"chk.txt\": " + c.reason + "\n");
+        EXPECT_EQ(spans_of(run.output()).size(), 0U) << run.output();
+    }
+}
+
+// A real that no finite single-precision value holds is a malformed number, not infinity.
+TEST_F(Program, ARealBeyondSinglePrecisionEndsTheRunAtItsPlace) {
+    {
+        ScratchFolder own;
+        write_reference_files(own, "1e30");
+        std::string route = "0 0 1e39 0 0 0 1\n";
+        for (int s = 2; s <= 300; ++s) {
+            route += "0 0 0 0 0 0 1\n";
+        }
+        write_whole_file(own.file("route.txt"), route);
+        ProgramRun run(VELMORA_PROGRAM, own.path());
+        EXPECT_EQ(run.wait_for_exit(60s), 1);
+        EXPECT_EQ(run.errors(), "Runtime I/O error. route.txt: line 1, column 5: beyond the range "
+                                "of single precision.\n");
+    }
+    // best_fit.txt is read after the first generation, before anything is stored.
+    ScratchFolder own;
+    write_reference_files(own, "1e39");
+    ProgramRun run(VELMORA_PROGRAM, own.path());
+    EXPECT_EQ(run.wait_for_exit(120s), 1);
+    EXPECT_EQ(run.errors(), "Runtime I/O error. best_fit.txt: line 1, column 1: beyond the range "
+                            "of single precision.\n");
+    EXPECT_EQ(spans_of(run.output()), std::vector<int>{10}) << run.output();
+    EXPECT_FALSE(std::filesystem::exists(own.file("population")));
 }
 
 // A "population" that exists but cannot be read or decoded ends the run before anything is

@@ -2,12 +2,12 @@
 // fixed ports: a few generations stopped and resumed, a complete run, the tunings of a fast run,
 // and bad input end to end.
 
+#include "automata/automated_object.hpp"
 #include "driver/aircraft_codec.hpp"
 #include "driver/scratch_folder.hpp"
 #include "driver/storage.hpp"
 #include "e2e/program_run.hpp"
 #include "e2e/standin_process.hpp"
-#include "evolution/automated_object.hpp"
 #include "evolution/evolution.hpp"
 #include "flight/xplane_co.hpp"
 #include "standin/flight_model.hpp"
@@ -184,7 +184,7 @@ TEST(ProgramAgainstStandin, ACompleteRunEndsAfter145GenerationsWithTheResult) {
     EXPECT_EQ(read_whole_file(folder.file("population145")),
               read_whole_file(folder.file("population")));
     EXPECT_EQ(standin.stop(), 0);
-    EXPECT_NE(standin.errors().find(" 0 bad"), std::string::npos) << standin.errors();
+    EXPECT_NE(standin.errors().find("\nbad=0\n"), std::string::npos) << standin.errors();
 }
 
 // Each flight reset tunes NAV1 to 111.30 with "i" (and "u") from wherever the frequency stood.
@@ -282,7 +282,7 @@ TEST(ProgramAgainstStandin, DatagramsFrom127_0_0_2AreIgnored) {
         EXPECT_FALSE(run.wait_for_exit(2s).has_value()) << run.errors();
         EXPECT_EQ(run.output(), "");
         stranger.stop();
-        EXPECT_NE(stranger.errors().find("sent "), std::string::npos);
+        EXPECT_NE(stranger.errors().find("\nsent="), std::string::npos);
         // The same datagrams from the simulator's address are taken at once.
         send_to_program(model_datagram());
         const auto status = run.wait_for_exit(10s);
@@ -308,7 +308,7 @@ TEST(Standin, CountsAndReportsBadDatagramsAndGoesOn) {
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(standin.stop(), 0);
     const std::string report = standin.errors();
-    EXPECT_NE(report.find("received 1 keys, 0 data-set writes, 0 placements, 1 ignored, 2 bad"),
+    EXPECT_NE(report.find("\nkeys=1\ndata_set_writes=0\nplacements=0\nignored=1\nbad=2\n"),
               std::string::npos)
         << report;
     const std::string trace = read_whole_file(folder.file("trace.txt"));

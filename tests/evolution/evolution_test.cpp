@@ -236,55 +236,57 @@ TEST_F(EvolutionTest, SurvivorCountComesFromPopulationSizeNotFromThePopulation) 
 TEST_F(EvolutionTest, FirstGenerationIsAFreshEvaluatedPopulation) {
     Evolution e(prototype);
     e.set_population_size(3);
-    const std::shared_ptr<Population> g1 = e.generation(1);
-    ASSERT_EQ(g1->lower(), 1);
-    ASSERT_EQ(g1->upper(), 3);
+    // A population holds references: a copy of it holds the generation's own individuals.
+    const Population g1 = e.generation(1);
+    ASSERT_EQ(g1.lower(), 1);
+    ASSERT_EQ(g1.upper(), 3);
     EXPECT_THAT(lab->journal,
                 ::testing::ElementsAre("copy 1 -> 2", "randomize 2", "copy 1 -> 3", "randomize 3",
                                        "copy 1 -> 4", "randomize 4", "prepare 2", "evaluate 2",
                                        "evaluate 3", "evaluate 4"));
-    EXPECT_EQ(e.last_result(), g1);
+    EXPECT_EQ(*e.last_result(), g1);
     EXPECT_EQ(e.last_item(), 1);
     EXPECT_EQ(selection_random().index(), 1);
 
     // Generation 1 is never taken from the cache.
     lab->journal.clear();
-    const std::shared_ptr<Population> again = e.generation(1);
-    EXPECT_NE(again, g1);
-    EXPECT_NE(again->item(1), g1->item(1));
+    const Population& again = e.generation(1);
+    EXPECT_EQ(&again, e.last_result());
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_NE(again.item(i), g1.item(i));
+    }
     EXPECT_EQ(lines("copy").size(), 3U);
     EXPECT_EQ(lines("evaluate").size(), 3U);
-    EXPECT_EQ(e.last_result(), again);
 }
 
 TEST_F(EvolutionTest, LaterGenerationsComeFromTheCache) {
     Evolution e(prototype);
     e.set_population_size(10);
-    const std::shared_ptr<Population> g1 = e.generation(1);
+    const Population g1 = e.generation(1);
     lab->journal.clear();
 
-    const std::shared_ptr<Population> g2 = e.generation(2);
+    const Population& g2 = e.generation(2);
     EXPECT_TRUE(lines("copy").empty());
     EXPECT_EQ(lines("evaluate").size(), 10U);
     // The one survivor of generation 2 is an object of generation 1.
     bool found = false;
     for (int i = 1; i <= 10; ++i) {
-        found = found || g1->item(i) == g2->item(1);
+        found = found || g1.item(i) == g2.item(1);
     }
     EXPECT_TRUE(found);
     EXPECT_EQ(e.last_item(), 2);
 
     // The cached generation itself, without any evaluation.
     lab->journal.clear();
-    EXPECT_EQ(e.generation(2), g2);
+    EXPECT_EQ(&e.generation(2), &g2);
     EXPECT_TRUE(lab->journal.empty());
 
     // Two generations further: two rounds of breeding and evaluation from the cache.
-    const std::shared_ptr<Population> g4 = e.generation(4);
+    const Population& g4 = e.generation(4);
     EXPECT_TRUE(lines("copy").empty());
     EXPECT_EQ(lines("evaluate").size(), 20U);
     EXPECT_EQ(lines("prepare").size(), 2U);
-    EXPECT_EQ(e.last_result(), g4);
+    EXPECT_EQ(e.last_result(), &g4);
     EXPECT_EQ(e.last_item(), 4);
 }
 
@@ -296,7 +298,7 @@ TEST_F(EvolutionTest, AnEarlierGenerationIsRebuiltFromAFreshFirstGeneration) {
     (void)e.generation(5);
     lab->journal.clear();
 
-    const std::shared_ptr<Population> g3 = e.generation(3);
+    const Population& g3 = e.generation(3);
     EXPECT_EQ(lines("copy").size(), 4U);
     for (const auto& line : lines("copy")) {
         EXPECT_TRUE(starts_with(line, "copy 1 -> ")) << line;
@@ -304,7 +306,7 @@ TEST_F(EvolutionTest, AnEarlierGenerationIsRebuiltFromAFreshFirstGeneration) {
     EXPECT_EQ(lines("prepare").size(), 3U);
     EXPECT_EQ(lines("evaluate").size(), 3U * 4U);
     EXPECT_EQ(e.last_item(), 3);
-    EXPECT_EQ(e.last_result(), g3);
+    EXPECT_EQ(e.last_result(), &g3);
 }
 
 TEST_F(EvolutionTest, GenerationOnAnEmptyCacheStartsFromGenerationOne) {

@@ -78,6 +78,66 @@ TEST(MyRandom, SeedComesFromTheMillisecond) {
     }
 }
 
+// Whether walking `steps` elements from seed `from` meets seed `to` or its mirror (modulus - to),
+// from which on the numbers are those of `to`, or those subtracted from 1.
+bool meets_within(std::int32_t from, std::int32_t to, int steps) {
+    MyRandom r;
+    r.set_seed(from);
+    r.start();
+    std::int64_t element = from; // element 0
+    for (int n = 0; n <= steps; ++n) {
+        if (element == to || element == M - to) {
+            return true;
+        }
+        element = r.item(); // element n + 1
+        r.forth();
+    }
+    return false;
+}
+
+TEST(MyRandom, TheSeedApartFromAnotherNeverRunsItsSequence) {
+    for (int ms = 0; ms < 1000; ++ms) {
+        const std::int32_t taken = MyRandom::seed_for_millisecond(ms);
+        const std::int32_t apart = MyRandom::seed_apart_from(taken);
+        EXPECT_NE(apart, taken) << ms;
+        EXPECT_GE(apart, 1) << ms;
+        EXPECT_LE(apart, 2147483646) << ms;
+    }
+    // Neither sequence reaches the other's numbers, nor their mirror image, within 2^22 draws.
+    for (const int ms : {0, 1, 500, 999}) {
+        const std::int32_t taken = MyRandom::seed_for_millisecond(ms);
+        const std::int32_t apart = MyRandom::seed_apart_from(taken);
+        EXPECT_FALSE(meets_within(taken, apart, 1 << 22)) << ms;
+        EXPECT_FALSE(meets_within(apart, taken, 1 << 22)) << ms;
+    }
+}
+
+// Two instances made within one millisecond, as the shared ones are on a resumed run.
+TEST(MyRandom, AnInstanceMadeApartFromAnotherTakesAnotherSeed) {
+    int clashes = 0;
+    for (int attempt = 0; attempt < 10000 && clashes < 3; ++attempt) {
+        const MyRandom first;
+        const MyRandom second(&first);
+        EXPECT_NE(second.seed(), first.seed());
+        if (second.seed() == MyRandom::seed_apart_from(first.seed())) {
+            ++clashes;
+        }
+        EXPECT_EQ(second.index(), 1);
+        EXPECT_EQ(second.last_item(), 0);
+        EXPECT_EQ(second.last_result(), second.seed());
+    }
+    ASSERT_EQ(clashes, 3) << "never made two within one millisecond";
+
+    // A seed that no clock reading gives is never met: the clock's seed is kept.
+    MyRandom other;
+    other.set_seed(5);
+    std::set<std::int32_t> possible;
+    for (int ms = 0; ms < 1000; ++ms) {
+        possible.insert(MyRandom::seed_for_millisecond(ms));
+    }
+    EXPECT_EQ(possible.count(MyRandom(&other).seed()), 1U);
+}
+
 TEST(MyRandom, MakeSeedsFromTheClockAndStandsOnElementOne) {
     std::set<std::int32_t> possible;
     for (int ms = 0; ms < 1000; ++ms) {
@@ -161,6 +221,9 @@ TEST(MyRandom, RandomIntegerStaysInItsRange) {
     // Just below a quarter of the way still gives the first value, a quarter the second.
     EXPECT_EQ(on_element(element_for(0.25) - 64).random_integer(1, 4), 1);
     EXPECT_EQ(on_element(element_for(0.25)).random_integer(1, 4), 2);
+    // The product is rounded to single precision: 12 * 0.416666657 is 5.0 there, 4.9999999 in
+    // double precision, which would give 5.
+    EXPECT_EQ(on_element(element_for(0.416666657f)).random_integer(1, 12), 6);
     // The full 32-bit range does not overflow.
     EXPECT_EQ(on_element(2147483646).random_integer(INT32_MIN, INT32_MAX), INT32_MAX);
     EXPECT_EQ(on_element(1).random_integer(INT32_MIN, INT32_MAX), INT32_MIN + 2);
@@ -208,6 +271,8 @@ TEST(MyRandom, RouletteStopsAtUpperWhenTheWeightsRunOut) {
 }
 
 TEST(MyRandom, SharedInstancesAreKeptAndIndependent) {
+    // Made one right after the other, as on a resumed run, they still take different seeds.
+    EXPECT_NE(selection_random().seed(), state_random().seed());
     EXPECT_EQ(&selection_random(), &selection_random());
     EXPECT_EQ(&state_random(), &state_random());
     EXPECT_NE(&selection_random(), &state_random());

@@ -33,16 +33,18 @@ struct ActionCase {
 
 class EveryAction : public ::testing::TestWithParam<ActionCase> {};
 
-// Every datagram carries the time and set 94; every other field reads 0, so the conditions of
-// actions 5, 6, 7 and 10 fail and that of 11 does not hold.
+// Every datagram carries the time, set 94 and set 104 with field 4 = 45 (the dividend of action
+// 23, which action 24 must not write); every other field reads 0, so the conditions of actions 5,
+// 6, 7 and 10 fail and that of 11 does not hold.
 TEST_P(EveryAction, ReceivesSendsAndStagesExactlyAsListed) {
     const ActionCase& c = GetParam();
     ScriptedFlight flight;
     float t = 50.0f;
     flight.sim.set_source([&] {
         t += 0.25f;
-        return ScriptedSimulator::data_datagram(
-            {ScriptedSimulator::time_record(t), record(94, {c.frequency})});
+        return ScriptedSimulator::data_datagram({ScriptedSimulator::time_record(t),
+                                                 record(94, {c.frequency}),
+                                                 record(104, {0, 0, 0, 45.0f})});
     });
     XplaneCo aircraft;
     aircraft.perform_action(c.action);
@@ -86,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ActionCase{20, 11130.0f, "R D:103", staged(103, {{4, 0.0f}})},
                       ActionCase{21, 11130.0f, "R D:103", staged(103, {{4, 2.0f}})},
                       ActionCase{22, 11130.0f, "R D:112", staged(112, {{3, 100.0f}, {4, 700.0f}})},
-                      ActionCase{23, 11130.0f, "R D:7", staged(7, {{3, 0.0f}})},
+                      ActionCase{23, 11130.0f, "R D:7", staged(7, {{3, 1.5f}})},
                       ActionCase{24, 11130.0f, "R D:7", staged(7, {{3, 0.0f}})}),
     [](const ::testing::TestParamInfo<ActionCase>& param_info) {
         return "Action" + std::to_string(param_info.param.action);

@@ -1,4 +1,4 @@
-#include "simulator/x_plane_broker.hpp"
+#include "flight/x_plane_broker.hpp"
 #include "support/failure.hpp"
 #include "testkit/scripted_simulator.hpp"
 
@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace velmora {
@@ -41,6 +42,8 @@ TEST_F(CheckPredicates, OnATableOfZerosOnly14_15_19_22And23Hold) {
     EXPECT_EQ(holding(), (std::vector<int>{14, 15, 19, 22, 23}));
 }
 
+constexpr float inf = std::numeric_limits<float>::infinity();
+
 struct Case {
     int set;
     int field;
@@ -49,7 +52,8 @@ struct Case {
     bool holds;
 };
 
-// One field set on a table of zeros, and what one predicate then gives.
+// One field set on a table of zeros, and what one predicate then gives; the last rows take
+// infinities, which lie outside every tolerance and beyond every threshold and range.
 const Case single_field_cases[] = {
     {94, 1, 11175.0f, 1, true}, {94, 1, 11174.0f, 1, false}, {94, 1, 11176.0f, 1, false},
     {94, 1, 11174.5f, 1, true}, {94, 1, 11130.0f, 2, true},  {94, 1, 11131.0f, 2, false},
@@ -69,7 +73,11 @@ const Case single_field_cases[] = {
     {12, 1, 0.5f, 18, false},   {12, 1, 1.0f, 18, true},     {103, 4, 0.49f, 19, true},
     {103, 4, -0.5f, 19, false}, {103, 4, 2.49f, 20, true},   {103, 4, 1.5f, 20, false},
     {7, 3, 0.049f, 23, true},   {7, 3, -0.05f, 23, false},   {7, 3, 0.05f, 22, false},
-    {104, 4, 1.4f, 22, true},   {104, 4, 1.6f, 22, false},
+    {104, 4, 1.4f, 22, true},   {104, 4, 1.6f, 22, false},   {23, 1, -0.0f, 14, true},
+    {94, 1, inf, 1, false},     {23, 1, -inf, 14, false},    {103, 4, -inf, 19, false},
+    {7, 3, inf, 23, false},     {104, 4, inf, 22, false},    {111, 2, inf, 5, false},
+    {111, 2, -inf, 6, false},   {111, 3, inf, 7, false},     {111, 7, inf, 7, true},
+    {12, 2, inf, 11, true},     {12, 1, -inf, 18, false},
 };
 
 TEST_F(CheckPredicates, EachTestHasItsStrictSinglePrecisionBounds) {
@@ -136,6 +144,10 @@ TEST_F(CheckPredicates, ANotANumberFailsEveryComparisonButMakesTheRangeRulesHold
     EXPECT_TRUE(b->check_predicate_5());
     b->data[111][3] = nan;
     EXPECT_TRUE(b->check_predicate_7());
+    // Infinity over 30 is infinity, and infinity minus infinity is not a number.
+    b->data[104][4] = inf;
+    b->data[7][3] = inf;
+    EXPECT_FALSE(b->check_predicate_22());
 }
 
 TEST_F(CheckPredicates, ANumberOutsideTheTableIsAFailure) {
@@ -189,6 +201,30 @@ TEST_F(CheckPredicates, MismatchCountsTheCellsThatDisagree) {
     // The count follows the table as it stands now.
     broker->data[23][1] = 1.0f; // 12 now holds, 14 no longer
     EXPECT_EQ(broker->check_mismatch(300), 2.0f);
+}
+
+TEST_F(CheckPredicates, MismatchCountsWhatThePredicatesGiveOnAnyTable) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<float> values{0.0f,     -0.0f,    0.3f, 0.5f, 1.0f,   1.5f,
+                                    2.0f,     2.5f,     7.0f, 9.0f, 100.0f, 700.0f,
+                                    11130.0f, 11175.0f, inf,  -inf, nan};
+    std::mt19937 random(23);
+    for (int p = 1; p <= reference_seconds; ++p) {
+        for (const int s : {7, 11, 12, 23, 94, 99, 103, 104, 111, 112}) {
+            for (int k = 1; k <= 8; ++k) {
+                broker->data[s][k] = values[random() % values.size()];
+            }
+        }
+        float expected = 0.0f;
+        for (int i = 1; i <= 23; ++i) {
+            const int cell = static_cast<int>(random() % 4) - 1;
+            checks.put(cell, p, i);
+            if (cell >= 0 && cell != static_cast<int>(broker->check_predicate(i))) {
+                expected += 1.0f;
+            }
+        }
+        ASSERT_EQ(broker->check_mismatch(p), expected) << "row " << p;
+    }
 }
 
 } // namespace

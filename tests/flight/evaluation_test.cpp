@@ -2,8 +2,8 @@
 // with the receives and the fitness worked out independently from the script.
 
 #include "automata/auto.hpp"
+#include "automata/automated_object.hpp"
 #include "automata/reduced_table_state.hpp"
-#include "evolution/automated_object.hpp"
 #include "flight/scripted_flight.hpp"
 #include "flight/xplane_co.hpp"
 
@@ -61,9 +61,9 @@ int receives_of(int action) {
     }
 }
 
-std::shared_ptr<GeneticAuto> scripted_automaton() {
+std::unique_ptr<GeneticAuto> scripted_automaton() {
     const GeneticReducedTableState prototype(7, 24, 2, 1);
-    auto automaton = std::make_shared<GeneticAuto>(prototype);
+    auto automaton = std::make_unique<GeneticAuto>(prototype);
     for (int k = 1; k <= 2; ++k) {
         auto& state = dynamic_cast<ReducedTableState&>(automaton->state(k));
         Array<BitVector> outputs(1, 2);

@@ -1,4 +1,4 @@
-#include "simulator/x_plane_broker.hpp"
+#include "flight/x_plane_broker.hpp"
 #include "testkit/scripted_simulator.hpp"
 
 #include <algorithm>
@@ -190,6 +190,9 @@ TEST_F(Measurement, FitnessIsTheTimeOverSeventySevenHundredthsOfTheMeanDeviation
         {10.0f, 500.0f, 0.0f, static_cast<float>(10.0 / 115.5)},
         {10.0f, 500.0f, 10.5f, static_cast<float>(10.0 / 115.5) / 10.0f},
         {10.0f, 500.0f, 10.0f, static_cast<float>(10.0 / 115.5)},
+        // A mean deviation that is no round number: the divisor is rounded to single precision
+        // (in double precision throughout, the fitness would be 0x1.09b554p-3).
+        {10.0f, 1.0f, 0.0f, 0x1.09b556p-3f},
         {76.0f, 0.0f, 0.0f, static_cast<float>(76.0 / 77.0)},
         {77.0f, 0.0f, 0.0f, 1.0f},
         {500.0f, 0.0f, 0.0f, 1.0f},

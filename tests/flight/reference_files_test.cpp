@@ -1,9 +1,14 @@
 #include "flight/reference_files.hpp"
 #include "support/failure.hpp"
 
+#include <bit>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <limits>
 #include <random>
 #include <sstream>
 #include <string>
@@ -195,6 +200,112 @@ TEST_F(ReferenceFiles, ACharacterThatIsNotPartOfANumberNamesTheFileAndThePlace) 
               std::string::npos);
     EXPECT_EQ(read_check_table(write("small.txt", "-2147483648 2147483647")).item(1, 2),
               2147483647);
+}
+
+// A numeral of any length reads as strtof reads it whole, from a file and from text in memory.
+TEST_F(ReferenceFiles, LongNumeralsRoundAsWhole) {
+    const std::string zeros(1'000'000, '0');
+    const std::string n = std::to_string(zeros.size());
+    // 1 + 2^-24 and 2^-150: ties between two floats, which round to the even one.
+    const std::string tie_above_one = "1.000000059604644775390625";
+    const std::string least_tie = "7.0064923216240853546186479164495806564013097093825788587853"
+                                  "4141944895541342930300743319094181060791015625e-46";
+    // The midpoint of the most significant digits: between 2^-125 and the float below it.
+    const std::string longest_tie = "2.3509886315796517996966195282580121911415245495310779491917"
+                                    "148247034203244199002114100949256680905818939208984375";
+    struct Case {
+        const char* name;
+        std::string text;
+        float value;
+    };
+    const Case cases[] = {
+        {"leading zeros", zeros + "2.5", 2.5f},
+        {"zeros after the point", "0." + zeros + "1e" + n, 0.1f},
+        {"long integer part", "1" + zeros + "e-" + n, 1.0f},
+        {"long integer of zeros", "-" + zeros + ".0", -0.0f},
+        {"tie", tie_above_one, 1.0f},
+        {"tie and zeros", tie_above_one + zeros, 1.0f},
+        {"above a tie", tie_above_one + zeros + "1", 0x1.000002p0f},
+        {"below a tie", "1.0000000596046447753906249" + std::string(100'000, '9'), 1.0f},
+        {"least tie", least_tie, 0.0f},
+        {"above the least tie",
+         "7.00649232162408535461864791644958065640130970938257885878534141"
+         "944895541342930300743319094181060791015625" +
+             zeros + "1e-46",
+         0x1p-149f},
+        {"tie of 113 digits", longest_tie + "e-38", 0x1p-125f},
+        {"below it", longest_tie.substr(0, longest_tie.size() - 1) + "4" + zeros + "9e-38",
+         0x1.fffffep-126f},
+        {"below the overflow", "340282356779733661637539395458142568447." + zeros + "9",
+         std::numeric_limits<float>::max()},
+        {"tiny", "1e-" + std::string(30, '9'), 0.0f},
+        {"zero, large exponent", "0e" + std::string(30, '9'), 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = c.text + repeat(" 0", 299);
+        ReferenceFile in_memory(text, "best_fit.txt");
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(read_best_fit(in_memory)[1]),
+                  std::bit_cast<std::uint32_t>(c.value));
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(read_best_fit(write("best_fit.txt", text))[1]),
+                  std::bit_cast<std::uint32_t>(c.value));
+    }
+}
+
+TEST_F(ReferenceFiles, ARealBeyondSinglePrecisionIsMalformed) {
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"1e39", "1e39"},
+        {"negative", "-1e39"},
+        {"just above the largest", "3.4028236e38"},
+        {"the tie with 2^128", "340282356779733661637539395458142568448"},
+        {"long", "1" + std::string(1'000'000, '0')},
+        {"large exponent", "0.1e" + std::string(30, '9')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = "0.5\n  " + c.text + repeat(" 0", 298);
+        ReferenceFile best_fit(text, "best_fit.txt");
+        EXPECT_EQ(failure_text([&] { read_best_fit(best_fit); }),
+                  "Runtime I/O error.|best_fit.txt: line 2, column 3: beyond the range of single "
+                  "precision.");
+    }
+    ReferenceFile route("0 0 1e39 0 0 0 1", "route.txt");
+    EXPECT_EQ(failure_text([&] { read_reference_route(route); }),
+              "Runtime I/O error.|route.txt: line 1, column 5: beyond the range of single "
+              "precision.");
+    // The largest float and a real too small for any float still read.
+    ReferenceFile fitting("3.4028235e38 -1e-50" + repeat(" 0", 298), "best_fit.txt");
+    const Array<float> table = read_best_fit(fitting);
+    EXPECT_EQ(table[1], std::numeric_limits<float>::max());
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(table[2]), std::bit_cast<std::uint32_t>(-0.0f));
+}
+
+// Anything but a regular file is refused at its opening, and a read error ends the reading: none
+// of them reads as a file that has ended.
+TEST_F(ReferenceFiles, AFileThatCannotBeReadIsAnOperatingSystemError) {
+    const std::string folder = dir_.string();
+    EXPECT_EQ(failure_text([&] { read_check_table(folder); }),
+              "Operating system error.|Cannot read file \"" + folder +
+                  "\": " + std::strerror(EISDIR));
+#ifdef _WIN32
+    const std::string device = "NUL";
+#else
+    const std::string device = "/dev/null";
+#endif
+    EXPECT_EQ(failure_text([&] { read_check_table(device); }),
+              "Operating system error.|Cannot read file \"" + device + "\": not a regular file");
+    EXPECT_EQ(failure_text([&] { read_best_fit(device); }),
+              "Operating system error.|Cannot read file \"" + device + "\": not a regular file");
+#ifdef __linux__
+    // A regular file whose reading fails: the process's memory, unmapped at offset 0.
+    const std::string memory = "/proc/self/mem";
+    EXPECT_EQ(failure_text([&] { read_check_table(memory); }),
+              "Operating system error.|Cannot read file \"" + memory + "\": " + std::strerror(EIO));
+#endif
 }
 
 TEST(PlanePosition, ResetMakesTheZeroRecord) {

@@ -5,7 +5,7 @@
 // reference route and check table of the test's own instead of the files.
 
 #include "flight/reference_files.hpp"
-#include "simulator/x_plane_broker.hpp"
+#include "flight/x_plane_broker.hpp"
 #include "testkit/scripted_simulator.hpp"
 
 #include <cstdint>

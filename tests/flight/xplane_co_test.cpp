@@ -6,6 +6,9 @@
 #include "flight/xplane_co.hpp"
 #include "support/failure.hpp"
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -233,10 +236,23 @@ TEST(XplaneCoApplyActions, AVectorReachingPastTheActionsFailsAtThatElement) {
 // --- Lengthening the span ------------------------------------------------------------------
 
 // The shared best_fit table is read once per process from "best_fit.txt" in the current
-// directory; every test here gives it the same content (0.8 for every span), in a directory of
-// its own.
+// directory; every test here gives it the same content, in a directory of its own. The entry of
+// span s reads (790 + s) / 1000: 0.8 for span 10, and a value of its own for every span.
 class LengthenTimeout : public ::testing::Test {
 protected:
+    static std::string entry_text(int s) {
+        const int thousandths = 790 + s;
+        char text[16];
+        std::snprintf(text, sizeof text, "%d.%03d", thousandths / 1000, thousandths % 1000);
+        return text;
+    }
+
+    // A tenth of the entry of span s, widened to double and rounded back to single.
+    static float threshold(int s) {
+        const float entry = std::strtof(entry_text(s).c_str(), nullptr);
+        return static_cast<float>(static_cast<double>(entry) * 0.1);
+    }
+
     void SetUp() override {
         std::random_device seed;
         dir_ = fs::temp_directory_path() /
@@ -246,7 +262,7 @@ protected:
         fs::current_path(dir_);
         std::ofstream file("best_fit.txt", std::ios::binary);
         for (int s = 1; s <= reference_seconds; ++s) {
-            file << "0.8\r\n";
+            file << entry_text(s) << "\r\n";
         }
     }
     void TearDown() override {
@@ -280,6 +296,19 @@ TEST_F(LengthenTimeout, NeedsAFitnessStrictlyAboveATenthOfTheReferenceToTheBit) 
     aircraft.lengthen_timeout(from_bits(0x3DA3D70B));
     EXPECT_EQ(aircraft.timeout_sec(), 12);
     EXPECT_EQ(flight_.sim.transcript(), "A:KJYO D:59 R R"); // nothing sent or received
+}
+
+// At every span a fitness equal to a tenth of that span's own entry keeps the span and the next
+// single above it lengthens it; the entries grow with the span, so reading another one shows.
+TEST_F(LengthenTimeout, ComparesWithTheReferenceOfTheCurrentSpan) {
+    XplaneCo aircraft = made();
+    for (int span = 10; span < 300; span += 2) {
+        const float at = threshold(span);
+        aircraft.lengthen_timeout(at);
+        ASSERT_EQ(aircraft.timeout_sec(), span);
+        aircraft.lengthen_timeout(std::nextafter(at, 1.0f));
+        ASSERT_EQ(aircraft.timeout_sec(), span + 2);
+    }
 }
 
 TEST_F(LengthenTimeout, StopsAt300AndALaterMakeKeepsTheSpan) {

@@ -1,8 +1,8 @@
 // The stand-in's flight model: what each key and data-set write does, the airport placement,
 // a take-off, the penalties, and the program's own actions flown against it.
 
+#include "flight/x_plane_broker.hpp"
 #include "flight/xplane_co.hpp"
-#include "simulator/x_plane_broker.hpp"
 #include "standin/flight_model.hpp"
 #include "standin/model_link.hpp"
 

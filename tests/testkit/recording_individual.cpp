@@ -17,38 +17,35 @@ void RecordingIndividual::randomize() {
     note("randomize " + std::to_string(id_));
 }
 
-std::shared_ptr<Individual> RecordingIndividual::mutate() const {
+std::unique_ptr<Individual> RecordingIndividual::mutate() const {
     auto mutant =
-        std::make_shared<RecordingIndividual>(lab_, trait_, "mutant of " + std::to_string(id_));
+        std::make_unique<RecordingIndividual>(lab_, trait_, "mutant of " + std::to_string(id_));
     note("mutate " + std::to_string(id_) + " -> " + std::to_string(mutant->id()));
     return mutant;
 }
 
-Array<std::shared_ptr<Individual>> RecordingIndividual::crossover(const Individual& other) const {
+Children<Individual> RecordingIndividual::crossover(const Individual& other) const {
     const auto& second = dynamic_cast<const RecordingIndividual&>(other);
     lab_->selection_index_at_crossover.push_back(selection_random().index());
     MyRandom& random = state_random();
     random.forth();
     (void)random.real_item();
     const std::string parents = std::to_string(id_) + " x " + std::to_string(second.id());
-    Array<std::shared_ptr<Individual>> kids(1, 2);
-    auto first_kid = std::make_shared<RecordingIndividual>(lab_, trait_, "child 1 of " + parents);
+    auto first_kid = std::make_unique<RecordingIndividual>(lab_, trait_, "child 1 of " + parents);
     auto second_kid =
-        std::make_shared<RecordingIndividual>(lab_, second.trait_, "child 2 of " + parents);
+        std::make_unique<RecordingIndividual>(lab_, second.trait_, "child 2 of " + parents);
     note("crossover " + parents + " -> " + std::to_string(first_kid->id()) + ", " +
          std::to_string(second_kid->id()));
-    kids.put(first_kid, 1);
-    kids.put(second_kid, 2);
-    return kids;
+    return {std::move(first_kid), std::move(second_kid)};
 }
 
 void RecordingIndividual::prepare_evaluation() {
     note("prepare " + std::to_string(id_));
 }
 
-std::shared_ptr<Individual> RecordingIndividual::copy_individual() const {
+std::unique_ptr<Individual> RecordingIndividual::copy_individual() const {
     auto copy =
-        std::make_shared<RecordingIndividual>(lab_, trait_, "copy of " + std::to_string(id_));
+        std::make_unique<RecordingIndividual>(lab_, trait_, "copy of " + std::to_string(id_));
     note("copy " + std::to_string(id_) + " -> " + std::to_string(copy->id()));
     return copy;
 }

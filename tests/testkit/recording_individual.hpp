@@ -41,10 +41,10 @@ public:
     using Individual::set_fitness;
 
     void randomize() override;
-    std::shared_ptr<Individual> mutate() const override;
-    Array<std::shared_ptr<Individual>> crossover(const Individual& other) const override;
+    std::unique_ptr<Individual> mutate() const override;
+    Children<Individual> crossover(const Individual& other) const override;
     void prepare_evaluation() override;
-    std::shared_ptr<Individual> copy_individual() const override;
+    std::unique_ptr<Individual> copy_individual() const override;
     void evaluate() override;
 
 private:

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "automata/bit_vector.hpp"
-#include "evolution/control_object.hpp"
+#include "automata/control_object.hpp"
 
 #include <cstdint>
 #include <functional>

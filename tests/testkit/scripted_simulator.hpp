@@ -1,8 +1,8 @@
 #pragma once
 
+#include "flight/x_plane_broker.hpp"
 #include "simulator/datagram_link.hpp"
 #include "simulator/datagrams.hpp"
-#include "simulator/x_plane_broker.hpp"
 
 #include <cstddef>
 #include <deque>

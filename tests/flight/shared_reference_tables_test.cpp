@@ -1,5 +1,5 @@
 #include "flight/reference_files.hpp"
-#include "simulator/x_plane_broker.hpp"
+#include "flight/x_plane_broker.hpp"
 #include "support/failure.hpp"
 #include "testkit/scripted_simulator.hpp"
 

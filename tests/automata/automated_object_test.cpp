@@ -1,7 +1,7 @@
 #include "automata/auto.hpp"
+#include "automata/automated_object.hpp"
 #include "automata/full_table_state.hpp"
 #include "automata/reduced_table_state.hpp"
-#include "evolution/automated_object.hpp"
 #include "evolution/evolution.hpp"
 #include "evolution/my_random.hpp"
 #include "testkit/scripted_control_object.hpp"
@@ -27,13 +27,15 @@ BitVector row(std::int32_t count, std::initializer_list<std::int32_t> set) {
 // (input false) and row 2 (input true) give the next states and action vectors listed.
 struct Rig {
     std::shared_ptr<ScriptedControlObject> computer;
-    std::shared_ptr<GeneticAuto> controller;
     std::shared_ptr<GeneticAutomatedObject> individual;
+    // The individual's own.
+    GeneticAuto* controller;
 
     Rig(std::int32_t states, std::int32_t actions)
         : computer(std::make_shared<ScriptedControlObject>(1, actions)),
-          controller(std::make_shared<GeneticAuto>(GeneticFullTableState(1, actions, states))),
-          individual(std::make_shared<GeneticAutomatedObject>(controller, computer)) {}
+          individual(std::make_shared<GeneticAutomatedObject>(
+              std::make_unique<GeneticAuto>(GeneticFullTableState(1, actions, states)), computer)),
+          controller(individual->controller().get()) {}
 
     void set(std::int32_t state, std::int32_t next_false, BitVector out_false,
              std::int32_t next_true, BitVector out_true) {
@@ -111,16 +113,14 @@ TEST(GeneticAutomatedObject, NewIndividualsHaveNewControllersTheSameComputerAndN
     rig.individual->evaluate();
     ASSERT_EQ(rig.individual->fitness(), 0.5f);
 
-    std::vector<std::shared_ptr<Individual>> made;
+    std::vector<std::unique_ptr<Individual>> made;
     made.push_back(rig.individual->copy_individual());
     made.push_back(rig.individual->mutate());
-    Array<std::shared_ptr<Individual>> kids = rig.individual->crossover(*rig.individual);
-    ASSERT_EQ(kids.lower(), 1);
-    ASSERT_EQ(kids.upper(), 2);
-    made.push_back(kids[1]);
-    made.push_back(kids[2]);
+    Children<Individual> kids = rig.individual->crossover(*rig.individual);
+    made.push_back(std::move(kids.first));
+    made.push_back(std::move(kids.second));
 
-    std::set<const Auto*> controllers = {rig.controller.get()};
+    std::set<const GeneticAuto*> controllers = {rig.controller};
     for (const auto& m : made) {
         const auto& g = dynamic_cast<const GeneticAutomatedObject&>(*m);
         EXPECT_EQ(g.fitness(), -1.0f);
@@ -129,20 +129,20 @@ TEST(GeneticAutomatedObject, NewIndividualsHaveNewControllersTheSameComputerAndN
         controllers.insert(g.controller().get());
     }
     EXPECT_EQ(controllers.size(), 5U);
+    // The copy's controller is equal to the original's, in a deep copy of its own.
+    EXPECT_EQ(*dynamic_cast<const GeneticAutomatedObject&>(*made[0]).controller(), *rig.controller);
     EXPECT_EQ(rig.individual->fitness(), 0.5f);
 }
 
 TEST(GeneticAutomatedObject, CopyAndMutantLeaveTheParentsControllerAlone) {
     Rig rig(2, 3);
     rig.set(1, 2, row(3, {1}), 1, row(3, {2}));
-    auto copy =
-        std::dynamic_pointer_cast<GeneticAutomatedObject>(rig.individual->copy_individual());
-    copy->controller()->genetic_state(1).randomize();
-    const auto& original = dynamic_cast<const GeneticFullTableState&>(rig.controller->state(1));
-    EXPECT_EQ(original.transition_function()[1], 2);
-    EXPECT_EQ(original.output_function()[2], row(3, {2}));
+    const GeneticAuto before = *rig.controller;
+    const std::unique_ptr<Individual> copy = rig.individual->copy_individual();
+    dynamic_cast<GeneticAutomatedObject&>(*copy).controller()->state(1).randomize();
+    EXPECT_EQ(*rig.controller, before);
     (void)rig.individual->mutate();
-    EXPECT_EQ(original.output_function()[1], row(3, {1}));
+    EXPECT_EQ(*rig.controller, before);
 }
 
 TEST(GeneticAutomatedObject, CrossoverTakesTheFirstParentsComputerAndControllerOrder) {
@@ -154,8 +154,8 @@ TEST(GeneticAutomatedObject, CrossoverTakesTheFirstParentsComputerAndControllerO
     b.set(2, 1, row(3, {3}), 1, row(3, {3}));
     // Two rows per state: every crossover cuts at row 2, so child 1 has A's row 1.
     const auto kids = a.individual->crossover(*b.individual);
-    const auto& k1 = dynamic_cast<const GeneticAutomatedObject&>(*kids[1]);
-    const auto& k2 = dynamic_cast<const GeneticAutomatedObject&>(*kids[2]);
+    const auto& k1 = dynamic_cast<const GeneticAutomatedObject&>(*kids.first);
+    const auto& k2 = dynamic_cast<const GeneticAutomatedObject&>(*kids.second);
     EXPECT_EQ(k1.computer(), a.computer);
     EXPECT_EQ(k2.computer(), a.computer);
     const auto& s1 = dynamic_cast<const GeneticFullTableState&>(k1.controller()->state(1));
@@ -182,7 +182,7 @@ TEST(GeneticAutomatedObject, AnAutomatonOfTheRunDrivesTheComputerThroughItsTable
     // Reduced-table states of the run's shape, reading predicate 1 after make.
     auto computer = std::make_shared<ScriptedControlObject>(7, 24);
     const GeneticReducedTableState prototype(7, 24, 12, 1);
-    auto controller = std::make_shared<GeneticAuto>(prototype);
+    auto controller = std::make_unique<GeneticAuto>(prototype);
     auto& s1 = dynamic_cast<GeneticReducedTableState&>(controller->state(1));
     Array<std::int32_t> next(1, 2);
     next[1] = 1;
@@ -192,7 +192,7 @@ TEST(GeneticAutomatedObject, AnAutomatonOfTheRunDrivesTheComputerThroughItsTable
     out[1] = row(24, {5});
     out[2] = row(24, {6, 7});
     s1.set_output_function(out);
-    GeneticAutomatedObject individual(controller, computer);
+    GeneticAutomatedObject individual(std::move(controller), computer);
     // Predicate 1 is the most significant bit of the scripted value: 64 sets it.
     computer->set_inputs([](int step) { return step == 2 ? 64 : 63; });
     computer->set_timeout_steps(4);
@@ -214,8 +214,8 @@ TEST(GeneticAutomatedObject, ASmallEvolutionRunsWithTheExpectedEvaluations) {
         return static_cast<float>(c.performed_since_reset(1)) /
                static_cast<float>(c.steps_since_reset());
     });
-    auto controller = std::make_shared<GeneticAuto>(GeneticReducedTableState(3, 4, 3, 1));
-    auto prototype = std::make_shared<GeneticAutomatedObject>(controller, computer);
+    auto prototype = std::make_shared<GeneticAutomatedObject>(
+        std::make_unique<GeneticAuto>(GeneticReducedTableState(3, 4, 3, 1)), computer);
 
     Evolution evolution(prototype);
     evolution.set_population_size(population);
@@ -239,7 +239,7 @@ TEST(GeneticAutomatedObject, ASmallEvolutionRunsWithTheExpectedEvaluations) {
     for (int i = last.lower(); i <= last.upper(); ++i) {
         const auto& g = dynamic_cast<const GeneticAutomatedObject&>(*last[i]);
         EXPECT_EQ(g.computer(), computer);
-        EXPECT_NE(g.controller(), controller);
+        EXPECT_NE(g.controller(), prototype->controller());
         EXPECT_GE(g.fitness(), 0.0f);
         EXPECT_LE(g.fitness(), 1.0f);
         highest = std::max(highest, g.fitness());

@@ -123,6 +123,9 @@ public:
     float data_11_5() const;
     float data_7_3() const;
     float data_23_1() const;
+    // data[104][4] / 30, divided in double precision and rounded to single: the value that
+    // action 23 writes into data[7][3] and that check predicate 22 compares with it.
+    float data_104_4_by_30() const;
     // check_predicate_11 and check_predicate_18 under the names of what they test.
     bool data_12_2_on() const;
     bool data_12_1_on() const;
@@ -194,8 +197,7 @@ private:
     std::string ip_;
     int port_;
     std::unique_ptr<DatagramLink> link_;
-    // The receive buffer of a link that has none of its own: the datagram from byte 0, zeros
-    // after its end.
+    // The receive buffer: the latest datagram from byte 0, zeros after its end.
     std::array<Byte, max_received_datagram_size> packet_{};
     const ReferenceRoute* route_ = nullptr;
     const CheckTable* checks_ = nullptr;

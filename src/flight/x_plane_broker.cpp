@@ -1,47 +1,13 @@
-#include "simulator/x_plane_broker.hpp"
+#include "flight/x_plane_broker.hpp"
 
 #include "simulator/udp_link.hpp"
 
 #include <algorithm>
 #include <utility>
 
-#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
-#include <immintrin.h>
-#endif
-
 namespace velmora {
 
 namespace {
-
-#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
-#define VELMORA_AVX2_BYTE_SWAP 1
-
-// The store of the received slots with one 32-byte byte shuffle per record, for processors
-// that have AVX2; the same stores, bit for bit, as DataRow::store_big_endian.
-__attribute__((target("avx2"))) void
-store_received_slots_avx2(std::span<const Byte, max_received_datagram_size> buffer,
-                          DataTable& data) {
-    const __m256i reverse_each_real =
-        _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1, 0, 7, 6, 5,
-                         4, 11, 10, 9, 8, 15, 14, 13, 12);
-    for (int r = 1; r <= max_received_records; ++r) {
-        const int s = buffer[record_index_offset(r)];
-        if (s > highest_data_set) {
-            continue;
-        }
-        const Byte* first = buffer.data() + field_offset(1, r);
-        DataRow& row = data[s];
-        float* fields = row.plain_fields();
-        if (fields == nullptr) [[unlikely]] {
-            row.store_big_endian(first);
-            continue;
-        }
-        const __m256i reals = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(fields),
-                            _mm256_shuffle_epi8(reals, reverse_each_real));
-    }
-}
-#endif
 
 std::unique_ptr<XPlaneBroker>& shared_broker_slot() {
     static std::unique_ptr<XPlaneBroker> slot;
@@ -102,15 +68,15 @@ Byte XPlaneBroker::record_index_byte(int a, std::span<const Byte> packet) {
 void XPlaneBroker::receive() {
     // The bytes after the datagram's end read as 0, so slots past a short datagram's end
     // write zeros into set 0.
-    const std::span<const Byte, max_received_datagram_size> packet = link_->receive_padded(packet_);
-#if defined(VELMORA_AVX2_BYTE_SWAP)
-    if (__builtin_cpu_supports("avx2")) {
-        store_received_slots_avx2(packet, data);
-        return;
-    }
-#endif
-    for_each_received_record(
-        packet, [this](int set, const Byte* first) { data[set].store_big_endian(first); });
+    const std::size_t length = link_->receive(packet_);
+    std::fill(packet_.begin() + static_cast<std::ptrdiff_t>(length), packet_.end(), Byte{0});
+    for_each_received_slot(packet_,
+                           [this](int s, const std::array<float, fields_per_record>& fields) {
+                               DataRow& row = data[s];
+                               for (int k = 1; k <= fields_per_record; ++k) {
+                                   row[k] = fields[static_cast<std::size_t>(k - 1)];
+                               }
+                           });
 }
 
 void XPlaneBroker::use_reference_tables(const ReferenceRoute* route,

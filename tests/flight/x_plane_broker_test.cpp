@@ -1,4 +1,4 @@
-#include "simulator/x_plane_broker.hpp"
+#include "flight/x_plane_broker.hpp"
 #include "support/failure.hpp"
 #include "testkit/scripted_simulator.hpp"
 
@@ -172,25 +172,6 @@ TEST(XPlaneBroker, ADatagramOfTwentyRecordsIsASocketFailureAndChangesNothing) {
         EXPECT_EQ(failure.nature(), operating_system_error);
     }
     EXPECT_EQ(s.broker->data[3][1], 0.0f);
-}
-
-TEST(XPlaneBroker, ARowMadeWithOtherBoundsIsStillWrittenOnlyWithinThem) {
-    // Rows are never replaced by the program; one that was anyway is not written past its end.
-    ScriptedBroker s;
-    s.broker->data[5] = Array<float>(1, 4, 0.0f);
-    s.broker->data[6] = Array<float>(0, 9, 0.0f);
-    s.sim.queue({{6, {1, 2, 3, 4, 5, 6, 7, 8}}});
-    s.broker->update();
-    EXPECT_EQ(s.broker->data[6][0], 0.0f);
-    EXPECT_EQ(s.broker->data[6][8], 8.0f);
-    EXPECT_EQ(s.broker->data[6][9], 0.0f);
-    s.sim.queue({{5, {1, 2, 3, 4, 5, 6, 7, 8}}});
-    try {
-        s.broker->update();
-        FAIL() << "wrote past the end of a row";
-    } catch (const Failure& failure) {
-        EXPECT_EQ(failure.nature(), out_of_bounds_error);
-    }
 }
 
 TEST(XPlaneBroker, ByteHelpersFollowTheWireFormat) {

@@ -8,8 +8,8 @@
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 #endif
 
+#include "flight/x_plane_broker.hpp"
 #include "simulator/udp_link.hpp"
-#include "simulator/x_plane_broker.hpp"
 
 #include <algorithm>
 #include <asio/io_context.hpp>

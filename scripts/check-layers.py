@@ -1,0 +1,29 @@
+#!/usr/bin/env python3
+"""Checks that the includes between the folders of src/ point one way only, as the libraries
+of src/CMakeLists.txt link: a folder includes only itself and the folders below it."""
+import pathlib
+import re
+import sys
+
+BELOW = {
+    "support": set(),
+    "evolution": {"support"},
+    "automata": {"evolution", "support"},
+    "simulator": {"support"},
+    "flight": {"simulator", "automata", "evolution", "support"},
+    "driver": {"flight", "simulator", "automata", "evolution", "support"},
+}
+
+src = pathlib.Path(__file__).resolve().parent.parent / "src"
+wrong = []
+for path in sorted(src.rglob("*.[ch]pp")):
+    folder = path.relative_to(src).parts[0]
+    for number, line in enumerate(path.read_text().splitlines(), 1):
+        m = re.match(r'\s*#\s*include\s+"([a-z_]+)/', line)
+        if m and m.group(1) != folder and m.group(1) not in BELOW.get(folder, set()):
+            wrong.append(f"src/{path.relative_to(src)}:{number}: {folder}/ includes {m.group(1)}/")
+if set(p.name for p in src.iterdir() if p.is_dir()) != set(BELOW):
+    wrong.append("the folders of src/ are not those this check knows: " +
+                 ", ".join(sorted(p.name for p in src.iterdir() if p.is_dir())))
+print("\n".join(wrong) if wrong else "includes between the folders of src/ point one way")
+sys.exit(1 if wrong else 0)
