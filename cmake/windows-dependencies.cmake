@@ -1,10 +1,10 @@
 # What a Windows cross build needs besides the MinGW-w64 tree, included right after project()
 # by the MinGW toolchain file (cmake/mingw-w64-x86_64.cmake).
 #
-# - The header-only libraries the project uses from the Linux system (standalone Asio, cereal
-#   and the RapidJSON headers that cereal includes) are linked one by one into a folder of the
-#   build, which every target gets as a system include directory. The cross compiler never
-#   sees the whole of /usr/include, whose C library and system headers are Linux's.
+# - The header-only library the project uses from the Linux system (standalone Asio) is linked
+#   into a folder of the build, which every target gets as a system include directory. The
+#   cross compiler never sees the whole of /usr/include, whose C library and system headers are
+#   Linux's.
 # - GoogleTest is built from Debian's sources (/usr/src/googletest) with the cross compiler and
 #   stands in for find_package(GTest).
 # - Programs built for Windows (the test programs, through ctest) run under Wine, through
@@ -12,16 +12,16 @@
 include_guard(GLOBAL)
 
 set(VELMORA_LINUX_INCLUDE_DIR /usr/include CACHE PATH
-    "Where the Linux system's header-only libraries (Asio, cereal, RapidJSON) are")
-set(VELMORA_LINUX_HEADERS asio asio.hpp cereal rapidjson)
+    "Where the Linux system's header-only libraries (Asio) are")
+set(VELMORA_LINUX_HEADERS asio asio.hpp)
 
 set(velmora_header_links ${CMAKE_BINARY_DIR}/linux-headers)
 file(MAKE_DIRECTORY ${velmora_header_links})
 foreach(name IN LISTS VELMORA_LINUX_HEADERS)
     set(target ${VELMORA_LINUX_INCLUDE_DIR}/${name})
     if(NOT EXISTS ${target})
-        message(FATAL_ERROR "${target} is missing: install libasio-dev, libcereal-dev and "
-                            "rapidjson-dev (scripts/install-deps.sh --windows)")
+        message(FATAL_ERROR "${target} is missing: install libasio-dev "
+                            "(scripts/install-deps.sh --windows)")
     endif()
     file(CREATE_LINK ${target} ${velmora_header_links}/${name} SYMBOLIC)
 endforeach()

@@ -4,6 +4,8 @@
 // Every input must give a decoded graph or a failure: no crash, no sanitizer report, no huge
 // allocation.
 
+#include "automata/auto.hpp"
+#include "driver/aircraft_codec.hpp"
 #include "driver/storage.hpp"
 #include "driver/stored_file.hpp"
 #include "evolution/evolution.hpp"
@@ -19,9 +21,10 @@ namespace {
 void decode_as(std::string_view class_name, std::string_view payload) {
     try {
         if (class_name == velmora::evolution_class_name) {
-            const auto evolution = velmora::decode_evolution(payload, "population");
+            const auto evolution =
+                velmora::decode_evolution(payload, "population", velmora::aircraft_codec);
             // What decodes must store again.
-            (void)velmora::encode_evolution(*evolution);
+            (void)velmora::encode_evolution(*evolution, velmora::aircraft_codec);
         } else if (class_name == velmora::genetic_auto_class_name) {
             const auto automaton = velmora::decode_genetic_auto(payload, "result");
             (void)velmora::encode_genetic_auto(*automaton);

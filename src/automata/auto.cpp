@@ -64,4 +64,14 @@ Children<GeneticAuto> GeneticAuto::crossover(const GeneticAuto& other) const {
     return children;
 }
 
+GeneticAuto::GeneticAuto(std::vector<std::unique_ptr<GeneticState>> states,
+                         std::int32_t current_state, std::optional<BitVector> actions) {
+    states_ = Array<OwnedState<GeneticState>>(1, static_cast<std::int32_t>(states.size()));
+    for (std::int32_t i = states_.lower(); i <= states_.upper(); ++i) {
+        states_[i] = std::move(states[static_cast<std::size_t>(i - states_.lower())]);
+    }
+    current_state_ = current_state;
+    actions_ = std::move(actions);
+}
+
 } // namespace velmora

@@ -4,18 +4,18 @@
 #include "automata/state.hpp"
 #include "evolution/genetic_code.hpp"
 #include "support/array.hpp"
-#include "support/storage_access.hpp"
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace velmora {
 
 // A state that its automaton owns alone, as a value: a copy is a deep copy of the state, and
-// two are equal when the states are of one class and equal in every field. Empty only in an
-// automaton that the storage has still to fill.
+// two are equal when the states are of one class and equal in every field. Empty only while
+// the automaton that holds it is being filled.
 template <class S>
 class OwnedState {
 public:
@@ -55,8 +55,6 @@ private:
 template <class S>
 class BasicAuto {
 public:
-    // No states; for the storage to fill.
-    BasicAuto() = default;
     // make (prototype): states 1..prototype's state_count (at least 1), each a deep copy of
     // prototype; current_state 1 and no actions yet.
     explicit BasicAuto(const S& prototype);
@@ -87,8 +85,8 @@ protected:
     Array<OwnedState<S>> states_;
     std::int32_t current_state_ = 1;
 
-private:
-    friend struct StorageAccess;
+    // An automaton with no state, for a descendant to fill.
+    BasicAuto() = default;
 };
 
 extern template class BasicAuto<State>;
@@ -102,8 +100,11 @@ using Auto = BasicAuto<State>;
 // automaton.
 class GeneticAuto : public GeneticCode<GeneticAuto>, public BasicAuto<GeneticState> {
 public:
-    GeneticAuto() = default;
     explicit GeneticAuto(const GeneticState& prototype) : BasicAuto(prototype) {}
+    // The automaton with the given fields, as they are (a stored automaton read back): states
+    // 1..n from the n states given, which it then owns, the current state and the actions.
+    GeneticAuto(std::vector<std::unique_ptr<GeneticState>> states, std::int32_t current_state,
+                std::optional<BitVector> actions);
 
     // Every state randomized in place, state 1 first.
     void randomize() override;
@@ -113,9 +114,6 @@ public:
     // crossover of this automaton's state i with other's state i. other needs at least as many
     // states.
     Children<GeneticAuto> crossover(const GeneticAuto& other) const override;
-
-private:
-    friend struct StorageAccess;
 };
 
 } // namespace velmora

@@ -27,6 +27,13 @@ GeneticAutomatedObject::GeneticAutomatedObject(std::unique_ptr<GeneticAuto> cont
     reset_fitness();
 }
 
+GeneticAutomatedObject::GeneticAutomatedObject(std::unique_ptr<GeneticAuto> controller,
+                                               std::shared_ptr<GeneticControlObject> computer,
+                                               float fitness)
+    : BasicAutomatedObject(std::move(controller), std::move(computer)) {
+    set_fitness(fitness);
+}
+
 void GeneticAutomatedObject::randomize() {
     controller_->randomize();
 }

@@ -3,7 +3,6 @@
 #include "automata/auto.hpp"
 #include "automata/control_object.hpp"
 #include "evolution/individual.hpp"
-#include "support/storage_access.hpp"
 
 #include <memory>
 #include <utility>
@@ -33,9 +32,6 @@ public:
 protected:
     std::unique_ptr<Controller> controller_;
     std::shared_ptr<Computer> computer_;
-
-private:
-    friend struct StorageAccess;
 };
 
 extern template class BasicAutomatedObject<Auto, ControlObject>;
@@ -52,6 +48,9 @@ public:
     // make (controller, computer): fitness -1.0.
     GeneticAutomatedObject(std::unique_ptr<GeneticAuto> controller,
                            std::shared_ptr<GeneticControlObject> computer);
+    // An individual with the given fitness (a stored individual read back).
+    GeneticAutomatedObject(std::unique_ptr<GeneticAuto> controller,
+                           std::shared_ptr<GeneticControlObject> computer, float fitness);
 
     // Randomizes the controller; the fitness stays.
     void randomize() override;
@@ -67,9 +66,6 @@ public:
     // reset, then control steps while the computer is not timed out (tested before every step,
     // the first included), then fitness := the computer's fitness.
     void evaluate() override;
-
-private:
-    friend struct StorageAccess;
 };
 
 } // namespace velmora

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "support/array.hpp"
-#include "support/storage_access.hpp"
 
 #include <cstdint>
 
@@ -31,9 +30,6 @@ public:
     // Element upper := bit 0 of n, upper - 1 := bit 1, ... (arithmetic shift); bits beyond the
     // vector's count are dropped and the bounds stay.
     void set_from_integer(std::int32_t n);
-
-private:
-    friend struct StorageAccess;
 };
 
 } // namespace velmora

@@ -2,7 +2,6 @@
 
 #include "automata/bit_vector.hpp"
 #include "support/array.hpp"
-#include "support/storage_access.hpp"
 
 #include <cstdint>
 
@@ -21,7 +20,7 @@ namespace velmora {
 // operators on their own table. Every draw is state_random's forth followed by one read.
 class FullTable {
 public:
-    // No rows; for the storage to fill.
+    // No rows.
     FullTable() = default;
     // A table over p inputs (0..30), a actions and s states: every row a separate all-false
     // action vector 1..a with next state 1, the input all false 1..p and input_index 1.
@@ -59,9 +58,6 @@ public:
     std::int32_t state_count = 0;
     std::int32_t action_count = 0;
     std::int32_t predicate_count = 0;
-
-private:
-    friend struct StorageAccess;
 };
 
 } // namespace velmora

@@ -2,18 +2,18 @@
 
 #include "automata/full_table.hpp"
 #include "automata/state.hpp"
-#include "support/storage_access.hpp"
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 namespace velmora {
 
 // A state with a full table: one row for every combination of all predicate_count inputs.
 class FullTableState : public virtual State {
 public:
-    // No table; for the storage to fill.
-    FullTableState() = default;
+    // The state with the given table, as it is (a stored state read back).
+    explicit FullTableState(FullTable table) : table_(std::move(table)) {}
     // make (p, a, s): a table over p predicates (0..30), a actions and s states. A fresh state
     // performs no action and names state 1 for every input.
     FullTableState(std::int32_t p, std::int32_t a, std::int32_t s);
@@ -33,6 +33,7 @@ public:
     std::int32_t input_index() const { return table_.input_index; }
     const Array<BitVector>& output_function() const { return table_.output_function; }
     const Array<std::int32_t>& transition_function() const { return table_.transition_function; }
+    const FullTable& table() const noexcept { return table_; }
 
     // Replace the whole table of action vectors, or of next states, with t.
     void set_output_function(Array<BitVector> t);
@@ -45,16 +46,13 @@ protected:
     FullTableState* make_copy() const override;
 
     FullTable table_;
-
-private:
-    friend struct StorageAccess;
 };
 
 // A full-table state with the genetic operators: randomize fills every row at random in place,
 // mutate flips output bits of a copy, crossover exchanges the rows from a random cut on.
 class GeneticFullTableState : public GeneticState, public FullTableState {
 public:
-    GeneticFullTableState() = default;
+    explicit GeneticFullTableState(FullTable table) : FullTableState(std::move(table)) {}
     GeneticFullTableState(std::int32_t p, std::int32_t a, std::int32_t s)
         : FullTableState(p, a, s) {}
 
@@ -68,9 +66,6 @@ public:
 
 protected:
     GeneticFullTableState* make_copy() const override;
-
-private:
-    friend struct StorageAccess;
 };
 
 } // namespace velmora

@@ -63,6 +63,11 @@ ReducedTableState::ReducedTableState(std::int32_t p, std::int32_t a, std::int32_
     make_table(sp, a, s);
 }
 
+ReducedTableState::ReducedTableState(std::int32_t p, BitVector significant_predicates,
+                                     BitVector current_input, FullTable table)
+    : table_(std::move(table)), predicate_count_(p), current_input_(std::move(current_input)),
+      significant_predicates_(std::move(significant_predicates)) {}
+
 ReducedTableState ReducedTableState::make_for_computer(const ControlObject& computer,
                                                        std::int32_t s, std::int32_t sp) {
     return ReducedTableState(computer.predicate_count(), computer.action_count(), s, sp);

@@ -3,10 +3,10 @@
 #include "automata/full_table.hpp"
 #include "automata/state.hpp"
 #include "automata/trinary.hpp"
-#include "support/storage_access.hpp"
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 namespace velmora {
 
@@ -22,8 +22,10 @@ class ControlObject;
 // full-table genetic operators) works on that table.
 class ReducedTableState : public virtual State {
 public:
-    // No table; for the storage to fill.
-    ReducedTableState() = default;
+    // The state with the given fields, as they are (a stored state read back): p predicates,
+    // the mask of significant predicates and the full input (both 1..p), and the reduced table.
+    ReducedTableState(std::int32_t p, BitVector significant_predicates, BitVector current_input,
+                      FullTable table);
     // make (p, a, s, sp): p predicates (0..30) of which the first sp (0..p) are significant,
     // a actions, s states; all inputs false and input_index 1.
     ReducedTableState(std::int32_t p, std::int32_t a, std::int32_t s, std::int32_t sp);
@@ -55,6 +57,8 @@ public:
     std::int32_t input_index() const { return table_.input_index; }
     const Array<BitVector>& output_function() const { return table_.output_function; }
     const Array<std::int32_t>& transition_function() const { return table_.transition_function; }
+    // The reduced table.
+    const FullTable& table() const noexcept { return table_; }
 
     // Replace the whole reduced table of action vectors, or of next states, with t.
     void set_output_function(Array<BitVector> t);
@@ -74,9 +78,6 @@ protected:
     std::int32_t predicate_count_ = 0;
     BitVector current_input_;
     BitVector significant_predicates_;
-
-private:
-    friend struct StorageAccess;
 };
 
 // The state class that the run evolves. randomize chooses new significant predicates and fills
@@ -94,7 +95,10 @@ public:
     // Entry 1: the matching rows of parent A; entry 2: those of parent B.
     using RowListPair = Array<MatchingRows>;
 
-    GeneticReducedTableState() = default;
+    GeneticReducedTableState(std::int32_t p, BitVector significant_predicates,
+                             BitVector current_input, FullTable table)
+        : ReducedTableState(p, std::move(significant_predicates), std::move(current_input),
+                            std::move(table)) {}
     GeneticReducedTableState(std::int32_t p, std::int32_t a, std::int32_t s, std::int32_t sp)
         : ReducedTableState(p, a, s, sp) {}
 
@@ -134,8 +138,6 @@ protected:
     GeneticReducedTableState* make_copy() const override;
 
 private:
-    friend struct StorageAccess;
-
     // Rebuilds every row of child from the rows of both parents that agree with it.
     void rebuild_rows(const GeneticReducedTableState& other, GeneticReducedTableState& child) const;
 };

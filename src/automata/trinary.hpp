@@ -1,7 +1,5 @@
 #pragma once
 
-#include "support/storage_access.hpp"
-
 #include <cstdint>
 #include <string>
 
@@ -37,8 +35,6 @@ public:
     }
 
 private:
-    friend struct StorageAccess;
-
     std::int32_t item_ = nevermind_item;
 };
 

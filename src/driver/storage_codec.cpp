@@ -1,27 +1,50 @@
 #include "driver/storage_codec.hpp"
 
+#include "support/big_endian.hpp"
 #include "support/failure.hpp"
 
-#include <cereal/archives/portable_binary.hpp>
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <utility>
 
 namespace velmora {
 
-StoreWriter::StoreWriter()
-    : archive_(std::make_unique<cereal::PortableBinaryOutputArchive>(stream_)) {}
+namespace {
 
-StoreWriter::~StoreWriter() = default;
+// The first byte of a payload: how its numbers are ordered.
+constexpr std::uint8_t least_significant_first = 1;
+constexpr std::uint8_t most_significant_first = 0;
+
+// The program's byte functions work most significant byte first; the payload's numbers are
+// written the other way round.
+template <std::unsigned_integral T>
+void append_least_significant_first(std::string& out, T value) {
+    std::array<char, sizeof(T)> bytes;
+    store_big_endian(value, bytes.data());
+    out.append(bytes.rbegin(), bytes.rend());
+}
+
+} // namespace
+
+StoreWriter::StoreWriter() {
+    bytes_.push_back(static_cast<char>(least_significant_first));
+}
 
 void StoreWriter::u8(std::uint8_t v) {
-    (*archive_)(v);
+    bytes_.push_back(static_cast<char>(v));
 }
+
 void StoreWriter::u32(std::uint32_t v) {
-    (*archive_)(v);
+    append_least_significant_first(bytes_, v);
 }
+
 void StoreWriter::i32(std::int32_t v) {
-    (*archive_)(v);
+    u32(static_cast<std::uint32_t>(v));
 }
+
 void StoreWriter::f32(float v) {
-    (*archive_)(v);
+    u32(std::bit_cast<std::uint32_t>(v));
 }
 
 void StoreWriter::text(std::string_view v) {
@@ -29,70 +52,52 @@ void StoreWriter::text(std::string_view v) {
         throw Failure(runtime_io_error, "Cannot store the text \"" + std::string(v) + "\".");
     }
     u8(static_cast<std::uint8_t>(v.size()));
-    for (char c : v) {
-        u8(static_cast<std::uint8_t>(c));
-    }
-}
-
-std::string StoreWriter::finish() {
-    archive_.reset();
-    return stream_.str();
-}
-
-StoreReader::Buffer::Buffer(std::string_view bytes) {
-    // The buffer is only read; std::streambuf wants non-const pointers.
-    char* begin = const_cast<char*>(bytes.data());
-    setg(begin, begin, begin + bytes.size());
+    bytes_.append(v);
 }
 
 StoreReader::StoreReader(std::string_view payload, std::string file_name)
-    : file_name_(std::move(file_name)), buffer_(payload), stream_(&buffer_) {
-    // The archive starts with its byte order: 1 little-endian, 0 big-endian.
-    if (payload.empty()) {
+    : file_name_(std::move(file_name)), payload_(payload) {
+    if (payload_.empty()) {
         fail("the stored data is empty.");
     }
-    if (static_cast<unsigned char>(payload[0]) > 1) {
+    const std::uint8_t order = u8();
+    if (order != least_significant_first && order != most_significant_first) {
         fail("the stored data does not start with a byte order.");
     }
-    try {
-        archive_ = std::make_unique<cereal::PortableBinaryInputArchive>(stream_);
-    } catch (const cereal::Exception&) {
-        fail("the stored data is empty.");
-    }
+    least_significant_first_ = order == least_significant_first;
 }
-
-StoreReader::~StoreReader() = default;
 
 void StoreReader::fail(const std::string& what) const {
     throw Failure(runtime_io_error,
                   "Cannot decode the stored file \"" + file_name_ + "\": " + what);
 }
 
-template <class T>
-T StoreReader::read() {
-    if (buffer_.left() < sizeof(T)) {
+std::uint8_t StoreReader::u8() {
+    if (bytes_left() < 1) {
         fail("the stored data ends early.");
     }
-    T value{};
-    try {
-        (*archive_)(value);
-    } catch (const cereal::Exception&) {
-        fail("the stored data ends early.");
-    }
-    return value;
+    return static_cast<std::uint8_t>(payload_[at_++]);
 }
 
-std::uint8_t StoreReader::u8() {
-    return read<std::uint8_t>();
-}
 std::uint32_t StoreReader::u32() {
-    return read<std::uint32_t>();
+    if (bytes_left() < 4) {
+        fail("the stored data ends early.");
+    }
+    std::array<char, 4> bytes;
+    std::copy_n(payload_.data() + at_, bytes.size(), bytes.begin());
+    at_ += bytes.size();
+    if (least_significant_first_) {
+        std::reverse(bytes.begin(), bytes.end());
+    }
+    return load_big_endian<std::uint32_t>(bytes.data());
 }
+
 std::int32_t StoreReader::i32() {
-    return read<std::int32_t>();
+    return static_cast<std::int32_t>(u32());
 }
+
 float StoreReader::f32() {
-    return read<float>();
+    return std::bit_cast<float>(u32());
 }
 
 bool StoreReader::boolean() {
@@ -105,14 +110,11 @@ bool StoreReader::boolean() {
 
 std::string StoreReader::text(std::size_t max_length) {
     const std::size_t length = u8();
-    if (length > max_length || length > buffer_.left()) {
+    if (length > max_length || length > bytes_left()) {
         fail("a text is longer than allowed.");
     }
-    std::string v;
-    v.reserve(length);
-    for (std::size_t k = 0; k < length; ++k) {
-        v.push_back(static_cast<char>(u8()));
-    }
+    std::string v(payload_.substr(at_, length));
+    at_ += length;
     return v;
 }
 
@@ -122,7 +124,7 @@ std::uint32_t StoreReader::count(std::uint32_t max, std::size_t min_bytes_each) 
         fail("a count of " + std::to_string(n) + " is above its limit of " + std::to_string(max) +
              ".");
     }
-    if (min_bytes_each > 0 && n > buffer_.left() / min_bytes_each) {
+    if (min_bytes_each > 0 && n > bytes_left() / min_bytes_each) {
         fail("a count of " + std::to_string(n) + " items does not fit in the data left.");
     }
     return n;
@@ -137,12 +139,8 @@ std::int32_t StoreReader::i32_in(std::int32_t lower, std::int32_t upper, const c
     return v;
 }
 
-std::size_t StoreReader::bytes_left() const {
-    return buffer_.left();
-}
-
 void StoreReader::expect_end() {
-    if (buffer_.left() != 0) {
+    if (bytes_left() != 0) {
         fail("the stored data goes on after the stored object.");
     }
 }

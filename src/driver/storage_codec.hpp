@@ -2,30 +2,24 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <sstream>
-#include <streambuf>
 #include <string>
 #include <string_view>
-
-namespace cereal {
-class PortableBinaryOutputArchive;
-class PortableBinaryInputArchive;
-} // namespace cereal
+#include <utility>
 
 namespace velmora {
 
-// The payload of a stored file is written with cereal's portable binary archive (the same bytes
-// on every platform), field by field through these two classes. They take only fixed-size
-// numbers, so no length read from a file ever reaches an allocation unchecked: every count is
-// read through StoreReader::count, which bounds it by the bytes that are left.
+// The payload of a stored file is written field by field through these two classes. It starts
+// with one byte for its byte order, 1: every number that follows is least significant byte
+// first (0, most significant byte first, is read too). Numbers are 8 and 32 bits wide, reals
+// IEEE 754 single precision; truth values are one byte, 0 or 1; texts a length byte and their
+// characters. The classes take only fixed-size numbers, so no length read from a file ever
+// reaches an allocation unchecked: every count is read through StoreReader::count, which bounds
+// it by the bytes that are left.
 
 class StoreWriter {
 public:
+    // Writes the byte order.
     StoreWriter();
-    ~StoreWriter();
-    StoreWriter(const StoreWriter&) = delete;
-    StoreWriter& operator=(const StoreWriter&) = delete;
 
     void u8(std::uint8_t v);
     void u32(std::uint32_t v);
@@ -36,20 +30,16 @@ public:
     void text(std::string_view v);
 
     // The bytes written so far; the writer is finished with.
-    std::string finish();
+    std::string finish() { return std::move(bytes_); }
 
 private:
-    std::ostringstream stream_;
-    std::unique_ptr<cereal::PortableBinaryOutputArchive> archive_;
+    std::string bytes_;
 };
 
 class StoreReader {
 public:
-    // Reads payload; file_name is named in every failure.
+    // Reads payload, starting with its byte order; file_name is named in every failure.
     StoreReader(std::string_view payload, std::string file_name);
-    ~StoreReader();
-    StoreReader(const StoreReader&) = delete;
-    StoreReader& operator=(const StoreReader&) = delete;
 
     std::uint8_t u8();
     std::uint32_t u32();
@@ -65,7 +55,7 @@ public:
     // A 32-bit integer in lower..upper.
     std::int32_t i32_in(std::int32_t lower, std::int32_t upper, const char* what);
 
-    std::size_t bytes_left() const;
+    std::size_t bytes_left() const noexcept { return payload_.size() - at_; }
     // Fails unless every byte has been read.
     void expect_end();
 
@@ -75,19 +65,10 @@ public:
     const std::string& file_name() const noexcept { return file_name_; }
 
 private:
-    class Buffer : public std::streambuf {
-    public:
-        explicit Buffer(std::string_view bytes);
-        std::size_t left() const { return static_cast<std::size_t>(egptr() - gptr()); }
-    };
-
-    template <class T>
-    T read();
-
     std::string file_name_;
-    Buffer buffer_;
-    std::istream stream_;
-    std::unique_ptr<cereal::PortableBinaryInputArchive> archive_;
+    std::string_view payload_;
+    std::size_t at_ = 0;
+    bool least_significant_first_ = true;
 };
 
 } // namespace velmora

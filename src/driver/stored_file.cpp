@@ -1,9 +1,11 @@
 #include "driver/stored_file.hpp"
 
+#include "support/big_endian.hpp"
 #include "support/failure.hpp"
 
 #include <array>
 #include <cerrno>
+#include <concepts>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -41,18 +43,11 @@ std::array<std::uint32_t, 256> make_crc_table() {
     return table;
 }
 
-void put_big_endian(std::string& out, std::uint64_t value, int bytes) {
-    for (int k = bytes - 1; k >= 0; --k) {
-        out.push_back(static_cast<char>((value >> (8 * k)) & 0xFFU));
-    }
-}
-
-std::uint64_t get_big_endian(std::string_view in, std::size_t at, int bytes) {
-    std::uint64_t value = 0;
-    for (int k = 0; k < bytes; ++k) {
-        value = (value << 8) | static_cast<unsigned char>(in[at + static_cast<std::size_t>(k)]);
-    }
-    return value;
+template <std::unsigned_integral T>
+void append_big_endian(std::string& out, T value) {
+    std::array<char, sizeof(T)> bytes;
+    store_big_endian(value, bytes.data());
+    out.append(bytes.data(), bytes.size());
 }
 
 bool is_valid_class_name(std::string_view name) {
@@ -82,35 +77,10 @@ std::string error_text(int error_number) {
 constexpr const char* folder_reason = "it is a folder";
 constexpr const char* not_regular_reason = "it is not a regular file";
 
-// Opens name for reading if it is a regular file; null when nothing of that name exists. A name
-// that exists but cannot be read is a failure naming it. Nothing but a regular file is ever
-// opened, so the open cannot block (a FIFO's would) and a device is never touched.
-std::FILE* open_regular_file(const std::string& name) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::file_status status = fs::status(name, ec);
-    if (status.type() == fs::file_type::not_found) {
-        return nullptr;
-    }
-    if (ec) {
-        fail_reading(name, ec.message());
-    }
-    if (status.type() != fs::file_type::regular) {
-        fail_reading(name, status.type() == fs::file_type::directory ? folder_reason
-                                                                     : not_regular_reason);
-    }
-#ifdef _WIN32
-    std::FILE* file = std::fopen(name.c_str(), "rb");
-    if (file == nullptr) {
-        if (errno == ENOENT) {
-            return nullptr;
-        }
-        fail_reading(name, error_text(errno));
-    }
-    return file;
-#else
-    // Without blocking, should another file have taken the name since the test above; what was
-    // opened is tested again.
+#ifndef _WIN32
+// Opens name, found a regular file, without blocking should another file have taken the name
+// since; what was opened is tested again. Null when the name has gone.
+std::FILE* open_found_regular_file(const std::string& name) {
     const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT) {
@@ -134,6 +104,34 @@ std::FILE* open_regular_file(const std::string& name) {
         fail_reading(name, problem);
     }
     return file;
+}
+#endif
+
+// Opens name for reading if it is a regular file; null when nothing of that name exists. A name
+// that exists but cannot be read is a failure naming it. Nothing but a regular file is ever
+// opened, so the open cannot block (a FIFO's would) and a device is never touched.
+std::FILE* open_regular_file(const std::string& name) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status status = fs::status(name, ec);
+    if (status.type() == fs::file_type::not_found) {
+        return nullptr;
+    }
+    if (ec) {
+        fail_reading(name, ec.message());
+    }
+    if (status.type() != fs::file_type::regular) {
+        fail_reading(name, status.type() == fs::file_type::directory ? folder_reason
+                                                                     : not_regular_reason);
+    }
+#ifdef _WIN32
+    std::FILE* file = std::fopen(name.c_str(), "rb");
+    if (file == nullptr && errno != ENOENT) {
+        fail_reading(name, error_text(errno));
+    }
+    return file;
+#else
+    return open_found_regular_file(name);
 #endif
 }
 
@@ -183,13 +181,13 @@ std::string wrap_in_envelope(std::string_view class_name, std::string_view paylo
     std::string out;
     out.reserve(fixed_head_length + class_name.size() + tail_length + payload.size());
     out.append(magic.data(), magic.size());
-    put_big_endian(out, stored_format_version, 2);
-    put_big_endian(out, class_name.size(), 1);
+    append_big_endian(out, stored_format_version);
+    append_big_endian(out, static_cast<std::uint8_t>(class_name.size()));
     out.append(class_name);
-    put_big_endian(out, payload.size(), 8);
+    append_big_endian(out, static_cast<std::uint64_t>(payload.size()));
     std::uint32_t crc = crc32(out.data(), out.size());
     crc = crc32(payload.data(), payload.size(), crc);
-    put_big_endian(out, crc, 4);
+    append_big_endian(out, crc);
     out.append(payload);
     return out;
 }
@@ -205,13 +203,14 @@ Unwrapped unwrap_envelope(std::string_view content, const std::string& file_name
     if (content.size() < fixed_head_length) {
         fail_decoding(file_name, "the file is truncated.");
     }
-    const auto version = get_big_endian(content, magic.size(), 2);
+    const auto version = load_big_endian<std::uint16_t>(content.data() + magic.size());
     if (version != stored_format_version) {
         fail_decoding(file_name, "format version " + std::to_string(version) +
                                      " is not the version this program reads (" +
                                      std::to_string(stored_format_version) + ").");
     }
-    const auto name_length = static_cast<std::size_t>(get_big_endian(content, magic.size() + 2, 1));
+    const std::size_t name_length =
+        load_big_endian<std::uint8_t>(content.data() + magic.size() + 2);
     if (name_length == 0 || name_length > max_class_name_length) {
         fail_decoding(file_name, "the class name of the stored object is damaged.");
     }
@@ -221,7 +220,7 @@ Unwrapped unwrap_envelope(std::string_view content, const std::string& file_name
     }
     const std::string_view class_name = content.substr(fixed_head_length, name_length);
     const std::size_t length_at = fixed_head_length + name_length;
-    const std::uint64_t payload_length = get_big_endian(content, length_at, 8);
+    const auto payload_length = load_big_endian<std::uint64_t>(content.data() + length_at);
     if (payload_length > max_payload_length) {
         fail_decoding(file_name, "the stated payload length is damaged.");
     }
@@ -232,7 +231,7 @@ Unwrapped unwrap_envelope(std::string_view content, const std::string& file_name
     if (content.size() > expected_size) {
         fail_decoding(file_name, "the file holds data after the stored object.");
     }
-    const auto stored_crc = static_cast<std::uint32_t>(get_big_endian(content, length_at + 8, 4));
+    const auto stored_crc = load_big_endian<std::uint32_t>(content.data() + length_at + 8);
     const std::string_view payload = content.substr(head_length);
     std::uint32_t crc = crc32(content.data(), length_at + 8);
     crc = crc32(payload.data(), payload.size(), crc);

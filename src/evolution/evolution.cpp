@@ -10,6 +10,15 @@ namespace velmora {
 
 Evolution::Evolution(std::shared_ptr<Individual> prototype) : prototype_(std::move(prototype)) {}
 
+Evolution::Evolution(std::shared_ptr<Individual> prototype, std::int32_t population_size,
+                     float survivers_part, std::int32_t survivers_competition,
+                     std::int32_t parents_competition, std::int32_t index,
+                     std::unique_ptr<Population> last_result, std::int32_t last_item)
+    : prototype_(std::move(prototype)), population_size_(population_size),
+      survivers_part_(survivers_part), survivers_competition_(survivers_competition),
+      parents_competition_(parents_competition), index_(index),
+      last_result_(std::move(last_result)), last_item_(last_item) {}
+
 std::int32_t Evolution::survivers_count() const {
     const float x = static_cast<float>(population_size_) * survivers_part_;
     // Half away from zero, exactly: the fraction x - trunc(x) is exact, so nothing is rounded

@@ -2,7 +2,6 @@
 
 #include "evolution/individual.hpp"
 #include "evolution/population.hpp"
-#include "support/storage_access.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -16,11 +15,15 @@ namespace velmora {
 // Only the latest generation computed is kept, as a cache that the evolution owns.
 class Evolution {
 public:
-    // An evolution without prototype, to be filled in by the object storage.
-    Evolution() = default;
     // Populations of 100, of which a part of 0.1 survives, tournaments of 4; cursor at 1,
     // cache empty.
     explicit Evolution(std::shared_ptr<Individual> prototype);
+    // An evolution with every field given (a stored evolution read back): the parameters, the
+    // cursor and the cache (null and 0 when empty).
+    Evolution(std::shared_ptr<Individual> prototype, std::int32_t population_size,
+              float survivers_part, std::int32_t survivers_competition,
+              std::int32_t parents_competition, std::int32_t index,
+              std::unique_ptr<Population> last_result, std::int32_t last_item);
 
     void set_population_size(std::int32_t n) noexcept { population_size_ = n; }
     void set_survivers_part(float r) noexcept { survivers_part_ = r; }
@@ -56,8 +59,6 @@ public:
     std::int32_t last_item() const noexcept { return last_item_; }
 
 private:
-    friend struct StorageAccess;
-
     std::shared_ptr<Individual> prototype_;
     std::int32_t population_size_ = 100;
     float survivers_part_ = 0.1f;

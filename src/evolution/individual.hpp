@@ -1,7 +1,6 @@
 #pragma once
 
 #include "evolution/genetic_code.hpp"
-#include "support/storage_access.hpp"
 
 #include <memory>
 
@@ -36,8 +35,6 @@ protected:
     void set_fitness(float value) noexcept { fitness_ = value; }
 
 private:
-    friend struct StorageAccess;
-
     float fitness_ = unevaluated_fitness;
 };
 

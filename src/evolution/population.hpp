@@ -2,9 +2,9 @@
 
 #include "evolution/individual.hpp"
 #include "support/array.hpp"
-#include "support/storage_access.hpp"
 
 #include <memory>
+#include <utility>
 
 namespace velmora {
 
@@ -20,6 +20,10 @@ public:
     Population() = default;
     // Slots lower..upper, all null.
     Population(int lower, int upper) : Array<std::shared_ptr<Individual>>(lower, upper) {}
+    // The given slots and chosen parent (a stored population read back).
+    Population(Array<std::shared_ptr<Individual>> slots, std::shared_ptr<Individual> chosen_parent)
+        : Array<std::shared_ptr<Individual>>(std::move(slots)),
+          chosen_parent_(std::move(chosen_parent)) {}
 
     // The individual with the highest fitness; among equal fitnesses the lowest slot.
     // Needs a non-empty population.
@@ -44,8 +48,6 @@ public:
     const std::shared_ptr<Individual>& chosen_parent() const noexcept { return chosen_parent_; }
 
 private:
-    friend struct StorageAccess;
-
     std::shared_ptr<Individual> chosen_parent_;
 };
 

@@ -2,7 +2,6 @@
 
 #include "automata/bit_vector.hpp"
 #include "automata/control_object.hpp"
-#include "support/storage_access.hpp"
 
 #include <cstdint>
 
@@ -29,6 +28,9 @@ public:
     static constexpr std::int32_t flight_action_count = 24;
 
     XplaneCo() = default;
+    // An object with the given span and start of span (a stored object read back).
+    XplaneCo(std::int32_t timeout_sec, float prev_time)
+        : timeout_sec_(timeout_sec), prev_time_(prev_time) {}
 
     // Resets the flight, takes the simulated time of the next datagram as the start of the span,
     // and sets the span to 10 seconds while it is still 0 (a later make keeps the span reached).
@@ -72,8 +74,6 @@ public:
     float prev_time() const noexcept { return prev_time_; }
 
 private:
-    friend struct StorageAccess;
-
     // Resets the flight and starts the span: the shared part of make, reset and restart.
     void start_span();
 

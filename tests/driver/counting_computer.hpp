@@ -2,7 +2,7 @@
 
 #include "automata/bit_vector.hpp"
 #include "automata/control_object.hpp"
-#include "driver/storage.hpp"
+#include "driver/evolution_codec.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -47,19 +47,17 @@ public:
     std::int32_t makes = 0;
 };
 
-// Makes the storage know CountingComputer (its span is stored).
-inline void register_counting_computer() {
-    register_control_object_kind(ControlObjectKind{
-        "CountingComputer",
-        [](const GeneticControlObject& object) {
-            return dynamic_cast<const CountingComputer*>(&object) != nullptr;
-        },
-        [](StoreWriter& out, const GeneticControlObject& object) {
-            out.i32(static_cast<const CountingComputer&>(object).span);
-        },
-        [](StoreReader& in) -> std::shared_ptr<GeneticControlObject> {
-            return std::make_shared<CountingComputer>(in.i32_in(0, 1000, "the span"));
-        }});
-}
+// How the storage stores a CountingComputer: its span.
+inline const ControlObjectCodec counting_computer_codec{
+    "CountingComputer",
+    [](const GeneticControlObject& object) {
+        return dynamic_cast<const CountingComputer*>(&object) != nullptr;
+    },
+    [](StoreWriter& out, const GeneticControlObject& object) {
+        out.i32(static_cast<const CountingComputer&>(object).span);
+    },
+    [](StoreReader& in) -> std::shared_ptr<GeneticControlObject> {
+        return std::make_shared<CountingComputer>(in.i32_in(0, 1000, "the span"));
+    }};
 
 } // namespace velmora::testing_support

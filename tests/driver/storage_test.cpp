@@ -1,6 +1,7 @@
 #include "automata/auto.hpp"
 #include "automata/automated_object.hpp"
 #include "automata/reduced_table_state.hpp"
+#include "driver/aircraft_codec.hpp"
 #include "driver/counting_computer.hpp"
 #include "driver/scratch_folder.hpp"
 #include "driver/storage.hpp"
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 #include <memory>
 #include <set>
 #include <string>
@@ -21,6 +23,7 @@
 namespace velmora {
 namespace {
 
+using testing_support::counting_computer_codec;
 using testing_support::CountingComputer;
 using testing_support::ScratchFolder;
 
@@ -110,7 +113,6 @@ void expect_same_evolution(const Evolution& a, const Evolution& b) {
 
 class Storage : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { testing_support::register_counting_computer(); }
     ScratchFolder folder;
 };
 
@@ -129,8 +131,8 @@ TEST_F(Storage, AnEvolutionReadsBackWithItsSharingFitnessesAndTables) {
         << "the seeds must give a generation with one individual in several slots";
 
     const std::string name = folder.file("population");
-    store_evolution(*evolution, name);
-    const auto read = retrieve_evolution(name);
+    store_evolution(*evolution, name, counting_computer_codec);
+    const auto read = retrieve_evolution(name, counting_computer_codec);
     ASSERT_TRUE(read);
     expect_same_evolution(*evolution, *read);
     const auto read_computer =
@@ -139,15 +141,16 @@ TEST_F(Storage, AnEvolutionReadsBackWithItsSharingFitnessesAndTables) {
     EXPECT_NE(read_computer, computer);
     EXPECT_EQ(read_computer->span, 5);
     // Writing what was read gives the same bytes again.
-    EXPECT_EQ(encode_evolution(*read), encode_evolution(*evolution));
+    EXPECT_EQ(encode_evolution(*read, counting_computer_codec),
+              encode_evolution(*evolution, counting_computer_codec));
 }
 
 TEST_F(Storage, TheAircraftObjectIsStoredWithItsFieldsOnly) {
     auto aircraft = std::make_shared<XplaneCo>();
     auto evolution = make_evolution(aircraft, 100, 0.1f);
     const std::string name = folder.file("population");
-    store_evolution(*evolution, name);
-    const auto read = retrieve_evolution(name);
+    store_evolution(*evolution, name, aircraft_codec);
+    const auto read = retrieve_evolution(name, aircraft_codec);
     ASSERT_TRUE(read);
     expect_same_evolution(*evolution, *read);
     const auto stored =
@@ -181,16 +184,16 @@ TEST_F(Storage, AnAutomatonReadsBackWhole) {
 TEST_F(Storage, AnotherClassGivesNothingAnUnreadableFileFails) {
     const GeneticAuto automaton(GeneticReducedTableState(7, 24, 12, 1));
     store_genetic_auto(automaton, folder.file("population"));
-    EXPECT_EQ(retrieve_evolution(folder.file("population")), nullptr);
+    EXPECT_EQ(retrieve_evolution(folder.file("population"), counting_computer_codec), nullptr);
 
     auto evolution = make_evolution(std::make_shared<CountingComputer>(), 4, 0.5f);
-    store_evolution(*evolution, folder.file("result"));
+    store_evolution(*evolution, folder.file("result"), counting_computer_codec);
     EXPECT_EQ(retrieve_genetic_auto(folder.file("result")), nullptr);
 
-    EXPECT_EQ(retrieve_evolution(folder.file("missing")), nullptr);
+    EXPECT_EQ(retrieve_evolution(folder.file("missing"), counting_computer_codec), nullptr);
     std::filesystem::create_directory(folder.file("folder"));
     try {
-        retrieve_evolution(folder.file("folder"));
+        retrieve_evolution(folder.file("folder"), counting_computer_codec);
         ADD_FAILURE() << "a folder read as an evolution";
     } catch (const Failure& failure) {
         EXPECT_EQ(failure.nature(), operating_system_error);
@@ -199,9 +202,10 @@ TEST_F(Storage, AnotherClassGivesNothingAnUnreadableFileFails) {
 }
 
 // Expects decoding payload as an evolution to fail naming the file, with `why` in the message.
-void expect_evolution_rejected(const std::string& payload, const std::string& why) {
+void expect_evolution_rejected(const std::string& payload, const std::string& why,
+                               const ControlObjectCodec& codec = counting_computer_codec) {
     try {
-        decode_evolution(payload, "population");
+        decode_evolution(payload, "population", codec);
         ADD_FAILURE() << "accepted: " << why;
     } catch (const Failure& failure) {
         EXPECT_EQ(failure.nature(), runtime_io_error);
@@ -260,20 +264,20 @@ TEST_F(Storage, AGraphThatBreaksTheRulesOfTheClassesIsADecodingFailure) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Evolution evolution(c.prototype());
-        expect_evolution_rejected(encode_evolution(evolution), c.why);
+        expect_evolution_rejected(encode_evolution(evolution, counting_computer_codec), c.why);
     }
 }
 
 TEST_F(Storage, DamagedFieldsOfAnEvolutionAreDecodingFailures) {
     auto evolution = make_evolution(std::make_shared<XplaneCo>(), 100, 0.1f);
-    const std::string sound = encode_evolution(*evolution);
-    // The payload starts with the archive's byte order (1: little-endian), then population
+    const std::string sound = encode_evolution(*evolution, aircraft_codec);
+    // The payload starts with its byte order (1: least significant byte first), then population
     // size (1..4), part of survivors (5..8), the two tournament sizes (9..16), the cursor
     // (17..20), the cached generation's number (21..24), the number of controlled objects
     // (25..28), the class of the one there is ("XplaneCo", length at 29, letters 30..37),
     // its span (38..41) and the start of its span (42..45).
     ASSERT_EQ(sound.substr(30, 8), "XplaneCo");
-    EXPECT_NO_THROW(decode_evolution(sound, "population"));
+    EXPECT_NO_THROW(decode_evolution(sound, "population", aircraft_codec));
 
     auto with_u32 = [&](std::size_t at, std::uint32_t value) {
         std::string payload = sound;
@@ -308,13 +312,71 @@ TEST_F(Storage, DamagedFieldsOfAnEvolutionAreDecodingFailures) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        expect_evolution_rejected(c.payload, c.why);
+        expect_evolution_rejected(c.payload, c.why, aircraft_codec);
     }
     // The span of a sound file: 298 reads back as it was written.
-    const auto read = decode_evolution(with_u32(38, 298), "population");
+    const auto read = decode_evolution(with_u32(38, 298), "population", aircraft_codec);
     EXPECT_EQ(
         std::dynamic_pointer_cast<XplaneCo>(automated(read->prototype()).computer())->timeout_sec(),
         298);
+}
+
+// The evolution's codec stores the controlled object with the codec it is given, and takes only
+// that class back.
+TEST_F(Storage, TheControlledObjectIsOfTheGivenCodecsClass) {
+    auto evolution = make_evolution(std::make_shared<CountingComputer>(), 4, 0.5f);
+    try {
+        encode_evolution(*evolution, aircraft_codec);
+        ADD_FAILURE() << "a CountingComputer stored as the aircraft object";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.message(), "Cannot store a controlled object of an unknown class.");
+    }
+    expect_evolution_rejected(encode_evolution(*evolution, counting_computer_codec),
+                              "a controlled object of unknown class \"CountingComputer\"",
+                              aircraft_codec);
+}
+
+// Vectors whose bounds lie at the ends of the integers are read without stepping an index past
+// them (the sanitizer builds would report it), and then refused.
+TEST_F(Storage, AnAutomatonWithBoundsAtTheEndsOfTheIntegersIsRefused) {
+    constexpr std::int32_t min = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t max = std::numeric_limits<std::int32_t>::max();
+    for (const std::int32_t lower : {min, max - 7}) {
+        SCOPED_TRACE(lower);
+        StoreWriter out;
+        out.boolean(true);
+        out.i32(lower);
+        out.i32(lower + 7);
+        out.u32(0x81);
+        const std::string payload = out.finish();
+        EXPECT_THROW(decode_genetic_auto(payload, "result"), Failure);
+    }
+}
+
+// A cached generation holds slots 1..n, as every generation is made. Bounds at the end of the
+// integers would let every walk through the slots overflow its index.
+TEST_F(Storage, TheSlotsOfTheCachedGenerationStartAt1) {
+    seed_random_sources(5, 6);
+    auto evolution = make_evolution(std::make_shared<CountingComputer>(3), 3, 0.34f, 2);
+    run_generations(*evolution, 2);
+    ASSERT_FALSE(evolution->last_result()->chosen_parent());
+    const std::string sound = encode_evolution(*evolution, counting_computer_codec);
+    // The payload ends with the cache: its bounds, three slots and "no chosen parent".
+    const std::size_t lower_at = sound.size() - 1 - 3 * 4 - 4 - 4;
+    auto with_bounds = [&](std::int32_t lower, std::int32_t upper) {
+        StoreWriter bounds;
+        bounds.i32(lower);
+        bounds.i32(upper);
+        std::string payload = sound;
+        payload.replace(lower_at, 8, bounds.finish().substr(1));
+        return payload;
+    };
+    EXPECT_NO_THROW(decode_evolution(with_bounds(1, 3), "population", counting_computer_codec));
+    for (const std::int32_t lower : {0, 2, std::numeric_limits<std::int32_t>::max() - 2}) {
+        SCOPED_TRACE(lower);
+        expect_evolution_rejected(with_bounds(lower, lower + 2),
+                                  "the slots of the cached generation do not start at 1");
+    }
 }
 
 // Every truncation of a payload and every single-bit change of it either decodes into a graph
@@ -324,11 +386,13 @@ TEST_F(Storage, EveryDamageToASmallPayloadIsCaughtOrHarmless) {
     seed_random_sources(5, 6);
     auto evolution = make_evolution(std::make_shared<CountingComputer>(3), 3, 0.34f, 2);
     run_generations(*evolution, 2);
-    const std::string sound = encode_evolution(*evolution);
-    ASSERT_NO_THROW(decode_evolution(sound, "population"));
+    const std::string sound = encode_evolution(*evolution, counting_computer_codec);
+    ASSERT_NO_THROW(decode_evolution(sound, "population", counting_computer_codec));
 
     for (std::size_t length = 0; length < sound.size(); ++length) {
-        EXPECT_THROW(decode_evolution(sound.substr(0, length), "population"), Failure)
+        EXPECT_THROW(
+            decode_evolution(sound.substr(0, length), "population", counting_computer_codec),
+            Failure)
             << "truncated to " << length;
     }
     int accepted = 0;
@@ -337,11 +401,12 @@ TEST_F(Storage, EveryDamageToASmallPayloadIsCaughtOrHarmless) {
             std::string altered = sound;
             altered[at] = static_cast<char>(altered[at] ^ (1 << bit));
             try {
-                const auto read = decode_evolution(altered, "population");
+                const auto read = decode_evolution(altered, "population", counting_computer_codec);
                 ++accepted;
                 // What passed the checks is a sound graph: it stores and reads back the same.
-                const std::string again = encode_evolution(*read);
-                expect_same_evolution(*read, *decode_evolution(again, "population"));
+                const std::string again = encode_evolution(*read, counting_computer_codec);
+                expect_same_evolution(
+                    *read, *decode_evolution(again, "population", counting_computer_codec));
             } catch (const Failure& failure) {
                 EXPECT_EQ(failure.nature(), runtime_io_error);
             }
@@ -358,7 +423,7 @@ TEST_F(Storage, AResumedEvolutionComputesTheSameNextGeneration) {
     auto evolution = make_evolution(std::make_shared<CountingComputer>(6), 20, 0.2f);
     run_generations(*evolution, 3);
     const std::string name = folder.file("population");
-    store_evolution(*evolution, name);
+    store_evolution(*evolution, name, counting_computer_codec);
     const MyRandom selection = selection_random();
     const MyRandom state = state_random();
 
@@ -369,7 +434,7 @@ TEST_F(Storage, AResumedEvolutionComputesTheSameNextGeneration) {
 
     selection_random() = selection;
     state_random() = state;
-    const auto resumed = retrieve_evolution(name);
+    const auto resumed = retrieve_evolution(name, counting_computer_codec);
     ASSERT_TRUE(resumed);
     ASSERT_EQ(resumed->index(), 4);
     resumed->best();

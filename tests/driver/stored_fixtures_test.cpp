@@ -10,6 +10,7 @@
 
 #include "automata/auto.hpp"
 #include "automata/automated_object.hpp"
+#include "driver/aircraft_codec.hpp"
 #include "driver/scratch_folder.hpp"
 #include "driver/storage.hpp"
 #include "evolution/evolution.hpp"
@@ -33,7 +34,7 @@ std::string fixture(const std::string& name) {
 TEST(StoredFixture, AnEarlierEvolutionLoadsAndStoresAgainTheSame) {
     const std::string original = read_whole_file(fixture("population"));
     ASSERT_FALSE(original.empty());
-    const auto evolution = retrieve_evolution(fixture("population"));
+    const auto evolution = retrieve_evolution(fixture("population"), aircraft_codec);
     ASSERT_TRUE(evolution);
 
     // What the run had reached: generation 2 cached, the span lengthened twice.
@@ -55,7 +56,7 @@ TEST(StoredFixture, AnEarlierEvolutionLoadsAndStoresAgainTheSame) {
     EXPECT_EQ(aircraft->timeout_sec(), 14);
 
     ScratchFolder folder;
-    store_evolution(*evolution, folder.file("population"));
+    store_evolution(*evolution, folder.file("population"), aircraft_codec);
     EXPECT_TRUE(read_whole_file(folder.file("population")) == original);
 }
 

@@ -4,6 +4,7 @@
 #include "automata/auto.hpp"
 #include "automata/automated_object.hpp"
 #include "automata/reduced_table_state.hpp"
+#include "driver/aircraft_codec.hpp"
 #include "driver/scratch_folder.hpp"
 #include "driver/storage.hpp"
 #include "driver/stored_file.hpp"
@@ -114,14 +115,14 @@ TEST_F(Program, AFreshRunReportsEachGenerationAndStoresTheEvolutionAfterIt) {
     EXPECT_GT(simulator->airport_placements(), 100);
 
     // population1 holds the evolution after generation 1: its cursor at 2, generation 1 cached.
-    const auto first = retrieve_evolution(folder.file("population1"));
+    const auto first = retrieve_evolution(folder.file("population1"), aircraft_codec);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->index(), 2);
     EXPECT_EQ(first->last_item(), 1);
     EXPECT_EQ(first->population_size(), 100);
     EXPECT_EQ(first->last_result()->count(), 100);
     EXPECT_EQ(aircraft_of(*first).timeout_sec(), 10);
-    const auto latest = retrieve_evolution(folder.file("population"));
+    const auto latest = retrieve_evolution(folder.file("population"), aircraft_codec);
     ASSERT_TRUE(latest);
     EXPECT_GE(latest->index(), 3);
 }
@@ -138,7 +139,7 @@ TEST_F(Program, AResumedRunContinuesTheStoredEvolutionWithItsSpan) {
         EXPECT_EQ(spans[0], 10);
         EXPECT_EQ(spans[1], 12);
     }
-    const auto stored = retrieve_evolution(folder.file("population"));
+    const auto stored = retrieve_evolution(folder.file("population"), aircraft_codec);
     ASSERT_TRUE(stored);
     const int stored_span = aircraft_of(*stored).timeout_sec();
     // Stored after generation 1 at least, whose line showed 10 and which lengthened the span.
@@ -155,7 +156,7 @@ TEST_F(Program, AResumedRunContinuesTheStoredEvolutionWithItsSpan) {
     ASSERT_GE(spans.size(), 1U) << output;
     EXPECT_EQ(spans[0], stored_span);
     // The generation computed is the one after the stored ones.
-    const auto continued = retrieve_evolution(folder.file("population1"));
+    const auto continued = retrieve_evolution(folder.file("population1"), aircraft_codec);
     ASSERT_TRUE(continued);
     EXPECT_EQ(continued->last_item(), stored->index());
 }
@@ -168,9 +169,9 @@ TEST_F(Program, ARunEndsAtTheFinalSpanStoresTheResultAndWaitsForACharacter) {
         run.kill();
     }
     // The stored evolution, moved on to the last span before the end.
-    const auto stored = retrieve_evolution(folder.file("population"));
+    const auto stored = retrieve_evolution(folder.file("population"), aircraft_codec);
     ASSERT_TRUE(stored);
-    std::string payload = encode_evolution(*stored);
+    std::string payload = encode_evolution(*stored, aircraft_codec);
     // The aircraft object's span is at bytes 38..41 of the payload (see the storage tests).
     ASSERT_EQ(payload.substr(30, 8), "XplaneCo");
     payload[38] = static_cast<char>(298 & 0xFF);
@@ -197,7 +198,7 @@ TEST_F(Program, ARunEndsAtTheFinalSpanStoresTheResultAndWaitsForACharacter) {
     const auto result = retrieve_genetic_auto(folder.file("result"));
     ASSERT_TRUE(result);
     EXPECT_EQ(result->state_count(), 12);
-    const auto last = retrieve_evolution(folder.file("population"));
+    const auto last = retrieve_evolution(folder.file("population"), aircraft_codec);
     ASSERT_TRUE(last);
     EXPECT_EQ(aircraft_of(*last).timeout_sec(), 300);
     EXPECT_TRUE(std::filesystem::exists(folder.file("population1")));
@@ -412,7 +413,7 @@ TEST_F(Program, LinksAtTheTemporaryNamesAreNotWrittenThrough) {
         SCOPED_TRACE(name);
         EXPECT_EQ(std::filesystem::symlink_status(folder.file(name)).type(),
                   std::filesystem::file_type::regular);
-        EXPECT_TRUE(retrieve_evolution(folder.file(name)));
+        EXPECT_TRUE(retrieve_evolution(folder.file(name), aircraft_codec));
     }
 }
 

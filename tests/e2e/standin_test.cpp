@@ -3,6 +3,7 @@
 // and bad input end to end.
 
 #include "automata/automated_object.hpp"
+#include "driver/aircraft_codec.hpp"
 #include "driver/scratch_folder.hpp"
 #include "driver/storage.hpp"
 #include "e2e/program_run.hpp"
@@ -114,11 +115,11 @@ TEST(ProgramAgainstStandin, AFewGenerationsStoppedAndResumedAtTheNextWithTheStor
         ASSERT_TRUE(run.wait_for_file(folder.file("population3"), 120s)) << run.errors();
         run.kill();
         ASSERT_TRUE(std::filesystem::exists(folder.file("population1")));
-        const auto first = retrieve_evolution(folder.file("population1"));
+        const auto first = retrieve_evolution(folder.file("population1"), aircraft_codec);
         ASSERT_NE(first, nullptr);
         EXPECT_EQ(first->index(), 2);
         EXPECT_EQ(aircraft_of(*first).timeout_sec(), 12);
-        const auto last = retrieve_evolution(folder.file("population"));
+        const auto last = retrieve_evolution(folder.file("population"), aircraft_codec);
         ASSERT_NE(last, nullptr);
         stored_index = last->index();
         stored_span = aircraft_of(*last).timeout_sec();
@@ -138,7 +139,7 @@ TEST(ProgramAgainstStandin, AFewGenerationsStoppedAndResumedAtTheNextWithTheStor
     const std::vector<int> spans = spans_of(resumed.output());
     ASSERT_FALSE(spans.empty());
     EXPECT_EQ(spans.front(), stored_span); // the stored span, not a fresh 10
-    const auto next = retrieve_evolution(folder.file("population1"));
+    const auto next = retrieve_evolution(folder.file("population1"), aircraft_codec);
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(next->index(), stored_index + 1);
 }
@@ -177,7 +178,7 @@ TEST(ProgramAgainstStandin, ACompleteRunEndsAfter145GenerationsWithTheResult) {
     EXPECT_EQ(out.back(), 't'); // no line end after the last text
 
     EXPECT_NE(retrieve_genetic_auto(folder.file("result")), nullptr);
-    const auto last = retrieve_evolution(folder.file("population145"));
+    const auto last = retrieve_evolution(folder.file("population145"), aircraft_codec);
     ASSERT_NE(last, nullptr);
     EXPECT_EQ(aircraft_of(*last).timeout_sec(), 300);
     EXPECT_EQ(read_whole_file(folder.file("population145")),
