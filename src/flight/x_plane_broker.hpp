@@ -16,10 +16,9 @@ namespace velmora {
 // set, exchanges datagrams with the simulator through its link, and measures how far the flight
 // departs from the reference flight.
 //
-// Definitions are spread by subject: the link and senders in simulator/x_plane_broker.cpp, the
-// check predicates in flight/check_predicates.cpp, the measurement step and fitness in
-// flight/measurement.cpp; the actions, the flight reset and the input predicates are defined
-// with the flight task (flight/actions.cpp and neighbours).
+// Definitions are spread by subject: the link and senders in x_plane_broker.cpp, the check
+// predicates in check_predicates.cpp, the measurement step and fitness in measurement.cpp, the
+// actions and the flight reset in actions.cpp, the input predicates in aircraft_predicates.cpp.
 class XPlaneBroker {
 public:
     // The simulator's port, to which every datagram is sent.
