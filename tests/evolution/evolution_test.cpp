@@ -1,6 +1,7 @@
 #include "evolution/evolution.hpp"
 #include "evolution/my_random.hpp"
 #include "support/failure.hpp"
+#include "testkit/random_sources.hpp"
 #include "testkit/recording_individual.hpp"
 
 #include <algorithm>
@@ -21,12 +22,7 @@ bool starts_with(const std::string& text, const std::string& head) {
 
 class EvolutionTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        selection_random().set_seed(4242);
-        selection_random().start();
-        state_random().set_seed(99);
-        state_random().start();
-    }
+    void SetUp() override { seed_random_sources(4242, 99); }
 
     // Journal lines of one kind ("copy", "crossover", ...).
     std::vector<std::string> lines(const std::string& kind) const {

@@ -3,6 +3,7 @@
 #include "flight/scripted_flight.hpp"
 #include "flight/xplane_co.hpp"
 #include "support/failure.hpp"
+#include "testkit/fails_with.hpp"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -98,13 +99,9 @@ TEST(PerformAction, ANumberOutsideOneToTwentyFourIsAFailureAndDoesNothing) {
     ScriptedFlight flight;
     XplaneCo aircraft;
     for (const int i : {0, 25, -1}) {
-        try {
-            aircraft.perform_action(i);
-            ADD_FAILURE() << "action " << i << " was performed";
-        } catch (const Failure& failure) {
-            EXPECT_EQ(failure.nature(), out_of_bounds_error);
-            EXPECT_NE(failure.message().find(std::to_string(i)), std::string::npos);
-        }
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(fails_with([&] { aircraft.perform_action(i); }, out_of_bounds_error,
+                               {std::to_string(i)}));
     }
     EXPECT_EQ(flight.sim.transcript(), "");
 }

@@ -1,5 +1,6 @@
 #include "flight/x_plane_broker.hpp"
 #include "support/failure.hpp"
+#include "testkit/fails_with.hpp"
 #include "testkit/scripted_simulator.hpp"
 
 #include <algorithm>
@@ -151,13 +152,9 @@ TEST_F(CheckPredicates, ANotANumberFailsEveryComparisonButMakesTheRangeRulesHold
 }
 
 TEST_F(CheckPredicates, ANumberOutsideTheTableIsAFailure) {
-    for (int i : {0, 24, -1}) {
-        try {
-            (void)broker->check_predicate(i);
-            FAIL() << "check predicate " << i;
-        } catch (const Failure& failure) {
-            EXPECT_EQ(failure.nature(), out_of_bounds_error);
-        }
+    for (const int i : {0, 24, -1}) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(fails_with([&] { (void)broker->check_predicate(i); }, out_of_bounds_error));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "flight/scripted_flight.hpp"
 #include "support/failure.hpp"
+#include "testkit/fails_with.hpp"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -122,16 +123,9 @@ TEST(TuneFrequency, ASet94ThatNeverShowsTheTargetEndsInAFailureAfterTheBound) {
         ScriptedFlight flight;
         flight.sim.set_source(
             [c] { return ScriptedSimulator::data_datagram({record(94, {c.reading})}); });
-        try {
-            flight.b->tune_frequency(111.3f);
-            ADD_FAILURE() << "tuned on " << c.reading;
-        } catch (const Failure& failure) {
-            EXPECT_EQ(failure.nature(), runtime_io_error);
-            EXPECT_NE(failure.message().find("Data set 94 never showed the target frequency"),
-                      std::string::npos)
-                << failure.message();
-            EXPECT_NE(failure.message().find("11130"), std::string::npos) << failure.message();
-        }
+        EXPECT_TRUE(fails_with([&] { flight.b->tune_frequency(111.3f); }, runtime_io_error,
+                               {"Data set 94 never showed the target frequency", "11130"}))
+            << c.reading;
         EXPECT_EQ(flight.sim.sent_keys(), std::string(1000, c.key)) << c.reading;
         EXPECT_EQ(flight.sim.receive_count(), 1 + 2 * 1000) << c.reading;
     }

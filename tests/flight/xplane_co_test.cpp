@@ -5,21 +5,18 @@
 #include "flight/scripted_flight.hpp"
 #include "flight/xplane_co.hpp"
 #include "support/failure.hpp"
+#include "testkit/fails_with.hpp"
+#include "testkit/scratch_folder.hpp"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <limits>
-#include <random>
 #include <string>
 
 namespace velmora::flight_test {
 namespace {
-
-namespace fs = std::filesystem;
 
 // Queues the two datagrams that make and reset receive: the tuning's (already tuned) and the
 // one whose time starts the span.
@@ -163,12 +160,8 @@ TEST(XplaneCoPredicate, ANumberOutsideOneToSevenIsAFailureAndReceivesNothing) {
     ScriptedFlight flight;
     XplaneCo aircraft;
     for (const int i : {0, 8}) {
-        try {
-            aircraft.predicate(i);
-            ADD_FAILURE() << "predicate " << i << " answered";
-        } catch (const Failure& failure) {
-            EXPECT_EQ(failure.nature(), out_of_bounds_error);
-        }
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(fails_with([&] { aircraft.predicate(i); }, out_of_bounds_error));
     }
     EXPECT_EQ(flight.sim.receive_count(), 0);
 }
@@ -254,20 +247,11 @@ protected:
     }
 
     void SetUp() override {
-        std::random_device seed;
-        dir_ = fs::temp_directory_path() /
-               ("velmora-best-fit-" + std::to_string(seed()) + "-" + std::to_string(seed()));
-        fs::create_directories(dir_);
-        previous_ = fs::current_path();
-        fs::current_path(dir_);
-        std::ofstream file("best_fit.txt", std::ios::binary);
+        std::string text;
         for (int s = 1; s <= reference_seconds; ++s) {
-            file << entry_text(s) << "\r\n";
+            text += entry_text(s) + "\r\n";
         }
-    }
-    void TearDown() override {
-        fs::current_path(previous_);
-        fs::remove_all(dir_);
+        write_whole_file("best_fit.txt", text);
     }
 
     // A made aircraft object (span 10).
@@ -278,9 +262,9 @@ protected:
         return aircraft;
     }
 
+    ScratchFolder folder_;
+    CurrentFolderGuard in_folder_{folder_.path()};
     ScriptedFlight flight_;
-    fs::path dir_;
-    fs::path previous_;
 };
 
 TEST_F(LengthenTimeout, NeedsAFitnessStrictlyAboveATenthOfTheReferenceToTheBit) {

@@ -3,9 +3,9 @@
 
 #include "flight/reference_files.hpp"
 #include "standin/receive_queue.hpp"
+#include "testkit/reference_texts.hpp"
 
 #include <cstdio>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
@@ -20,13 +20,6 @@
 namespace velmora {
 namespace {
 
-std::string committed(const char* name) {
-    std::ifstream in(std::string(VELMORA_REFERENCE_DATA_DIR) + "/" + name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 const ReferenceFiles& generated() {
     static const ReferenceFiles files = generate_reference_files();
     return files;
@@ -34,9 +27,9 @@ const ReferenceFiles& generated() {
 
 TEST(ReferenceFiles, RegeneratedFilesMatchTheCommittedOnes) {
     // When the model or the pilot changes on purpose: velmora_reference data
-    EXPECT_EQ(generated().route, committed("route.txt"));
-    EXPECT_EQ(generated().checks, committed("chk.txt"));
-    EXPECT_EQ(generated().best_fit, committed("best_fit.txt"));
+    EXPECT_EQ(generated().route, committed_reference_file("route.txt"));
+    EXPECT_EQ(generated().checks, committed_reference_file("chk.txt"));
+    EXPECT_EQ(generated().best_fit, committed_reference_file("best_fit.txt"));
 }
 
 TEST(ReferenceFiles, FollowTheFormatsTheProgramReads) {
