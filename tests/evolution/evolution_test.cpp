@@ -74,10 +74,11 @@ TEST_F(EvolutionTest, SurviversCountRoundsHalfAwayFromZero) {
         {1, 0.5f, 1},    {100, 0.105f, 11}, {10, -0.25f, -3}, {1, 0.49999997f, 0}, {7, 0.3f, 2},
     };
     Evolution e(prototype);
-    for (const auto& c : cases) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.size << " x " << c.part);
         e.set_population_size(c.size);
         e.set_survivers_part(c.part);
-        EXPECT_EQ(e.survivers_count(), c.expected) << c.size << " x " << c.part;
+        EXPECT_EQ(e.survivers_count(), c.expected);
     }
 }
 

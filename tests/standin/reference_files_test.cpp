@@ -94,9 +94,9 @@ TEST(ReferenceFiles, BestFitIsTheFitnessOfASeparateEvaluationOfEachSpan) {
         best.push_back(x);
     }
     ASSERT_EQ(best.size(), 300u);
-    for (int span : {1, 10, 37, 120}) {
-        EXPECT_EQ(reference_fitness(generated(), span), best[static_cast<std::size_t>(span - 1)])
-            << span;
+    for (const int span : {1, 10, 37, 120}) {
+        SCOPED_TRACE(::testing::Message() << "span " << span);
+        EXPECT_EQ(reference_fitness(generated(), span), best[static_cast<std::size_t>(span - 1)]);
     }
     EXPECT_GT(best[9], 0.0f);
     EXPECT_EQ(best[299], 1.0f); // past 77 seconds a close flight reaches the cap
