@@ -32,7 +32,9 @@ TEST(FullTableRandomize, EveryRowGetsANextStateAndANonEmptyActionVectorFromTwoDr
     }
 }
 
-TEST(FullTableRandomize, TheNextStateIsDrawnFirstAndTheOutputValueSetsTheLastActionLowest) {
+// The next state is drawn first, then the output value, whose binary digits set the actions: the
+// last action is the lowest bit.
+TEST(FullTableRandomize, DrawsTheNextStateThenTheActionsAsABinaryValue) {
     struct Case {
         std::int32_t next;
         std::int32_t value;

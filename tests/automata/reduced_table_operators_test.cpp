@@ -217,7 +217,8 @@ TEST(ReducedCrossoverHelpers, BlendOutputComparesStrictlyAndADrawOfOneSetsNothin
     }
 }
 
-TEST(ReducedRecombination, ExclusivePredicatesAreDealtByADrawWhileBothChildrenHaveRoom) {
+// A draw deals each predicate that only one parent reads, while both children have room for it.
+TEST(ReducedRecombination, ExclusivePredicatesAreDealtByADraw) {
     struct Case {
         Ints a;
         Ints b;
@@ -277,7 +278,8 @@ GeneticReducedTableState run_shaped(std::int32_t predicate, std::int32_t seed_el
     return t;
 }
 
-TEST(ReducedCrossover, RunShapedStatesTakeOneHundredDrawsPlusOneWhenTheyReadDifferently) {
+// 100 draws for two states of the run's shape, 101 when they read different predicates.
+TEST(ReducedCrossover, RunShapedStatesDrawOnceMoreWhenTheyReadDifferently) {
     const GeneticReducedTableState a = run_shaped(3, 1111);
     const GeneticReducedTableState same = run_shaped(3, 2222);
     const GeneticReducedTableState other = run_shaped(6, 3333);

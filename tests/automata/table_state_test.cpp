@@ -35,7 +35,8 @@ TEST(FullTableState, MakeGivesATableThatDoesNothingAndStaysInStateOne) {
     EXPECT_EQ(text(out), "0000");
 }
 
-TEST(FullTableState, InputSelectsItsBinaryValuePlusOneWithTheLastInputLeastSignificant) {
+// The row is the inputs' binary value plus one, the last input the least significant bit.
+TEST(FullTableState, InputSelectsTheRowOfItsBinaryValue) {
     struct Case {
         const char* input;
         std::int32_t row;

@@ -70,7 +70,9 @@ std::vector<Byte> model_datagram() {
     return {buffer.begin(), buffer.begin() + static_cast<long>(length)};
 }
 
-TEST(ProgramAgainstStandin, AFewGenerationsStoppedAndResumedAtTheNextWithTheStoredSpan) {
+// A few generations, then stopped: the resumed run computes the generation after the stored one,
+// with the stored span.
+TEST(ProgramAgainstStandin, AStoppedRunResumesAtTheNextGenerationWithItsSpan) {
     ScratchFolder folder;
     write_reference_files(folder, committed_with_every_span_beaten());
     StandinProcess standin(folder.path(), {"--step", "1", "--pace", "100000"});

@@ -179,7 +179,9 @@ TEST_F(Measurement, AccessorsReadSet19AndTheOthersReceiveNothing) {
     EXPECT_EQ(sim.receive_count(), 0);
 }
 
-TEST_F(Measurement, FitnessIsTheTimeOverSeventySevenHundredthsOfTheMeanDeviationPlus100) {
+// T / (0.77 (D / T + 100)) for the time T and deviation D integrated, a tenth of it when
+// penalized, at most 1.
+TEST_F(Measurement, FitnessIsTheTimeOverTheScaledMeanDeviation) {
     struct Case {
         float time_int;
         float defl_int;
