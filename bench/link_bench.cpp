@@ -14,8 +14,8 @@
 
 #include "flight/x_plane_broker.hpp"
 #include "simulator/udp_link.hpp"
+#include "testkit/repeating_link.hpp"
 
-#include <algorithm>
 #include <arpa/inet.h>
 #include <array>
 #include <benchmark/benchmark.h>
@@ -62,20 +62,6 @@ struct Tables {
             }
         }
     }
-};
-
-// Hands out the same datagram at every receive.
-class RepeatingLink final : public DatagramLink {
-public:
-    explicit RepeatingLink(std::vector<Byte> datagram) : datagram_(std::move(datagram)) {}
-    void send(std::span<const Byte>) override {}
-    std::size_t receive(std::span<Byte, max_received_datagram_size> buffer) override {
-        std::copy(datagram_.begin(), datagram_.end(), buffer.begin());
-        return datagram_.size();
-    }
-
-private:
-    std::vector<Byte> datagram_;
 };
 
 void prepare_measurement(XPlaneBroker& broker, const Tables& tables) {

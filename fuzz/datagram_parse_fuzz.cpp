@@ -4,8 +4,8 @@
 
 #include "flight/x_plane_broker.hpp"
 #include "support/failure.hpp"
+#include "testkit/repeating_link.hpp"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -14,26 +14,6 @@
 namespace {
 
 using namespace velmora;
-
-// Delivers the fuzzer's input as every datagram.
-class InputLink final : public DatagramLink {
-public:
-    InputLink(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-
-    void send(std::span<const Byte>) override {}
-
-    std::size_t receive(std::span<Byte, max_received_datagram_size> buffer) override {
-        if (size_ > buffer.size()) {
-            fail_oversized_datagram("fuzz input", size_);
-        }
-        std::copy_n(data_, size_, buffer.begin());
-        return size_;
-    }
-
-private:
-    const std::uint8_t* data_;
-    std::size_t size_;
-};
 
 struct Tables {
     ReferenceRoute route{1, reference_seconds};
@@ -54,7 +34,8 @@ struct Tables {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const Tables tables;
-    XPlaneBroker broker(0, "127.0.0.1", std::make_unique<InputLink>(data, size));
+    XPlaneBroker broker(0, "127.0.0.1",
+                        std::make_unique<RepeatingLink>(std::span<const Byte>(data, size)));
     broker.use_reference_tables(&tables.route, &tables.checks);
     broker.prev_time = 0.5f;
     broker.data[1][1] = 1.0f;

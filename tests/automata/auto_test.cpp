@@ -45,6 +45,7 @@ TEST(Auto, MakeHoldsASeparateCopyOfThePrototypePerState) {
 TEST(Auto, FreshStatesDoNothingAndStayInStateOne) {
     Auto a(FullTableState(3, 5, 4));
     for (const char* input : {"000", "101", "111"}) {
+        SCOPED_TRACE(input);
         a.step(bits(input));
         EXPECT_EQ(a.current_state(), 1);
         ASSERT_TRUE(a.actions().has_value());

@@ -106,7 +106,8 @@ TEST(AutomatedObject, ResetPutsTheControllerBackBeforeTheComputer) {
     EXPECT_EQ(rig.computer->resets(), 2);
 }
 
-TEST(GeneticAutomatedObject, NewIndividualsHaveNewControllersTheSameComputerAndNoFitness) {
+// Copies, mutants and children: each a controller of its own, the same computer, no fitness (-1).
+TEST(GeneticAutomatedObject, NewIndividualsShareOnlyTheComputer) {
     Rig rig(3, 4);
     rig.computer->set_fitness(0.5f);
     rig.individual->randomize();
@@ -166,7 +167,8 @@ TEST(GeneticAutomatedObject, CrossoverTakesTheFirstParentsComputerAndControllerO
     EXPECT_EQ(s2.transition_function()[2], 2);
 }
 
-TEST(GeneticAutomatedObject, RandomizeKeepsTheFitnessAndPrepareEvaluationRemakesTheComputer) {
+// randomize leaves the fitness; prepare_evaluation makes the computer again.
+TEST(GeneticAutomatedObject, RandomizeKeepsTheFitnessAndPreparingMakesTheComputer) {
     Rig rig(2, 3);
     rig.computer->set_fitness(0.125f);
     rig.individual->evaluate();

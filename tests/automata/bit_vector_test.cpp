@@ -46,16 +46,15 @@ TEST(BitVector, EmptyVectorConvertsToZeroAndIgnoresIntegers) {
     EXPECT_EQ(v.to_integer(), 0);
 }
 
-struct IntegerCase {
-    int lower;
-    std::initializer_list<bool> elements;
-    std::int32_t value;
-};
-
 TEST(BitVector, UpperElementIsTheLeastSignificantBit) {
+    struct Case {
+        int lower;
+        std::initializer_list<bool> elements;
+        std::int32_t value;
+    };
     const bool T = true;
     const bool F = false;
-    const IntegerCase cases[] = {
+    const Case cases[] = {
         {1, {F, F, F, F, F, F, T}, 1},
         {1, {T, F, F, F, F, F, F}, 64},
         {1, {T, T, T, T, T, T, T}, 127},
@@ -64,12 +63,13 @@ TEST(BitVector, UpperElementIsTheLeastSignificantBit) {
         {3, {T, F, F}, 4},
         {-2, {T, T, F, T}, 13},
     };
-    for (const auto& c : cases) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "lower " << c.lower << ", value " << c.value);
         const BitVector v = make_vector(c.lower, c.elements);
-        EXPECT_EQ(v.to_integer(), c.value) << "lower " << c.lower << ", value " << c.value;
+        EXPECT_EQ(v.to_integer(), c.value);
         BitVector back(v.lower(), v.upper());
         back.set_from_integer(c.value);
-        EXPECT_TRUE(back == v) << "set_from_integer " << c.value;
+        EXPECT_TRUE(back == v);
     }
 }
 

@@ -32,20 +32,23 @@ TEST(FullTableRandomize, EveryRowGetsANextStateAndANonEmptyActionVectorFromTwoDr
     }
 }
 
-TEST(FullTableRandomize, TheNextStateIsDrawnFirstAndTheOutputValueSetsTheLastActionLowest) {
+// The next state is drawn first, then the output value, whose binary digits set the actions: the
+// last action is the lowest bit.
+TEST(FullTableRandomize, DrawsTheNextStateThenTheActionsAsABinaryValue) {
     struct Case {
         std::int32_t next;
         std::int32_t value;
         const char* row;
     };
-    for (const Case c :
-         {Case{2, 6, "110"}, Case{4, 1, "001"}, Case{1, 7, "111"}, Case{3, 4, "100"}}) {
+    const Case cases[] = {{2, 6, "110"}, {4, 1, "001"}, {1, 7, "111"}, {3, 4, "100"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "next " << c.next << ", value " << c.value);
         GeneticFullTableState s(0, 3, 4);
         draws::next_draws_meet(state_random(),
                                {draws::integer_is(1, 4, c.next), draws::integer_is(1, 7, c.value)});
         s.randomize();
         EXPECT_EQ(s.transition_function()[1], c.next);
-        EXPECT_EQ(text(s.output_function()[1]), c.row) << c.value;
+        EXPECT_EQ(text(s.output_function()[1]), c.row);
     }
 }
 
@@ -86,11 +89,17 @@ TEST(FullTableMutate, TheThresholdIsTheSinglePrecisionThousandthStrictly) {
     constexpr std::int32_t above = 2147484;
     ASSERT_LT(draws::real_of(below), 0.001f);
     ASSERT_GT(draws::real_of(above), 0.001f);
-    for (const auto& [element, flips] : {std::pair{below, true}, std::pair{above, false}}) {
+    struct Case {
+        std::int32_t element;
+        bool flips;
+    };
+    const Case cases[] = {{below, true}, {above, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "element " << c.element);
         const GeneticFullTableState parent(0, 1, 1);
-        draws::next_draw_reads(state_random(), element);
+        draws::next_draw_reads(state_random(), c.element);
         const auto mutant = parent.mutate();
-        EXPECT_EQ(text(full_table(mutant).output_function()[1]), flips ? "1" : "0");
+        EXPECT_EQ(text(full_table(mutant).output_function()[1]), c.flips ? "1" : "0");
         EXPECT_EQ(text(parent.output_function()[1]), "0");
     }
 }
@@ -126,17 +135,22 @@ TEST(FullTableCrossover, FourRowsCutWhereTheDrawFalls) {
         std::vector<std::int32_t> child1;
         std::vector<std::int32_t> child2;
     };
-    for (const Case& c :
-         {Case{0.2, {1, 6, 7, 8}, {5, 2, 3, 4}}, Case{0.5, {1, 2, 7, 8}, {5, 6, 3, 4}},
-          Case{0.9, {1, 2, 3, 8}, {5, 6, 7, 4}}, Case{1.0, {1, 2, 3, 8}, {5, 6, 7, 4}}}) {
+    const Case cases[] = {
+        {0.2, {1, 6, 7, 8}, {5, 2, 3, 4}},
+        {0.5, {1, 2, 7, 8}, {5, 6, 3, 4}},
+        {0.9, {1, 2, 3, 8}, {5, 6, 7, 4}},
+        {1.0, {1, 2, 3, 8}, {5, 6, 7, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "draw " << c.r);
         const FourRows p;
         draws::next_draw_reads(state_random(), draws::element_near(c.r));
         Children<GeneticState> kids;
         EXPECT_EQ(draws_during([&] { kids = p.a.crossover(p.b); }), 1);
         const auto& k1 = dynamic_cast<const GeneticFullTableState&>(*kids.first);
         const auto& k2 = dynamic_cast<const GeneticFullTableState&>(*kids.second);
-        EXPECT_EQ(items(k1.transition_function()), c.child1) << c.r;
-        EXPECT_EQ(items(k2.transition_function()), c.child2) << c.r;
+        EXPECT_EQ(items(k1.transition_function()), c.child1);
+        EXPECT_EQ(items(k2.transition_function()), c.child2);
         // Each row's action vector travels with its next state.
         for (int i = 1; i <= 4; ++i) {
             const auto& from1 = k1.transition_function()[i] <= 4 ? p.a : p.b;
@@ -149,6 +163,7 @@ TEST(FullTableCrossover, FourRowsCutWhereTheDrawFalls) {
 
 TEST(FullTableCrossover, TwoRowsAlwaysCutAtTwoAndOneRowExchangesTheWhole) {
     for (const double r : {1e-9, 0.5, 1.0}) {
+        SCOPED_TRACE(::testing::Message() << "draw " << r);
         GeneticFullTableState a(1, 1, 9);
         GeneticFullTableState b(1, 1, 9);
         a.set_transition_function(fixtures::transition_table({1, 2}));

@@ -165,12 +165,14 @@ TEST(ReducedCrossoverHelpers, VoteNextStateIsARouletteOverTheWeightedVotes) {
         std::int32_t state;
     };
     // Running sums over states 1..12: 0, 0.25, 0.25, 0.75, ..., 1.0 at state 9.
-    for (const Case c : {Case{1e-9, 2}, Case{0.25, 2}, Case{0.2500001, 4}, Case{0.5, 4},
-                         Case{0.75, 4}, Case{0.8, 9}, Case{1.0, 9}}) {
+    const Case cases[] = {{1e-9, 2}, {0.25, 2}, {0.2500001, 4}, {0.5, 4},
+                          {0.75, 4}, {0.8, 9},  {1.0, 9}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "draw " << c.r);
         draws::next_draw_reads(state_random(), draws::element_near(c.r));
         std::int32_t got = 0;
         EXPECT_EQ(draws_during([&] { got = p.a.vote_next_state(rows, p.b); }), 1);
-        EXPECT_EQ(got, c.state) << c.r;
+        EXPECT_EQ(got, c.state);
     }
 }
 
@@ -201,17 +203,22 @@ TEST(ReducedCrossoverHelpers, BlendOutputComparesStrictlyAndADrawOfOneSetsNothin
         double r;
         const char* bit;
     };
-    for (const Case& c : {Case{{"1", "1"}, 1.0, "0"}, Case{{"1", "1"}, 0.99999994, "1"},
-                          Case{{"1", "0"}, 0.75, "0"}, Case{{"1", "0"}, 0.7499999, "1"},
-                          Case{{"0", "0"}, 0.5, "0"}, Case{{"0", "0"}, 0.4999999, "1"}}) {
+    const Case cases[] = {
+        {{"1", "1"}, 1.0, "0"},       {{"1", "1"}, 0.99999994, "1"}, {{"1", "0"}, 0.75, "0"},
+        {{"1", "0"}, 0.7499999, "1"}, {{"0", "0"}, 0.5, "0"},        {{"0", "0"}, 0.4999999, "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << "B's rows " << c.b_rows[0] << c.b_rows[1] << ", draw " << c.r);
         b.set_output_function(fixtures::output_table({c.b_rows[0], c.b_rows[1]}));
         const auto rows = a.row_patterns(1, b, a);
         draws::next_draw_reads(state_random(), draws::element_near(c.r));
-        EXPECT_EQ(text(a.blend_output(rows, b)), c.bit) << c.r;
+        EXPECT_EQ(text(a.blend_output(rows, b)), c.bit);
     }
 }
 
-TEST(ReducedRecombination, ExclusivePredicatesAreDealtByADrawWhileBothChildrenHaveRoom) {
+// A draw deals each predicate that only one parent reads, while both children have room for it.
+TEST(ReducedRecombination, ExclusivePredicatesAreDealtByADraw) {
     struct Case {
         Ints a;
         Ints b;
@@ -222,7 +229,7 @@ TEST(ReducedRecombination, ExclusivePredicatesAreDealtByADrawWhileBothChildrenHa
     };
     const auto low = draws::within(0.0f, 0.5f);
     const auto high = draws::within(0.5f, 1.0001f);
-    const std::vector<Case> cases = {
+    const Case cases[] = {
         {{3}, {5}, {low}, 1, {3}, {5}},
         {{3}, {5}, {high}, 1, {5}, {3}},
         {{1, 2}, {2, 3}, {low}, 1, {1, 2}, {2, 3}},
@@ -232,6 +239,9 @@ TEST(ReducedRecombination, ExclusivePredicatesAreDealtByADrawWhileBothChildrenHa
         {{2, 4}, {2, 4}, {}, 0, {2, 4}, {2, 4}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE("A reads " + ::testing::PrintToString(c.a) + ", B " +
+                     ::testing::PrintToString(c.b) + ", child 1 " +
+                     ::testing::PrintToString(c.child1));
         const GeneticReducedTableState a = reading(5, 1, 2, c.a);
         const GeneticReducedTableState b = reading(5, 1, 2, c.b);
         GeneticReducedTableState child1 = a;
@@ -244,6 +254,7 @@ TEST(ReducedRecombination, ExclusivePredicatesAreDealtByADrawWhileBothChildrenHa
     }
     // A draw of exactly 0.5, or of 1.0, gives the predicate to child 2.
     for (const std::int32_t element : {draws::half, draws::one}) {
+        SCOPED_TRACE(::testing::Message() << "element " << element);
         const GeneticReducedTableState a = reading(7, 1, 2, {3});
         const GeneticReducedTableState b = reading(7, 1, 2, {5});
         GeneticReducedTableState child1 = a;
@@ -267,7 +278,8 @@ GeneticReducedTableState run_shaped(std::int32_t predicate, std::int32_t seed_el
     return t;
 }
 
-TEST(ReducedCrossover, RunShapedStatesTakeOneHundredDrawsPlusOneWhenTheyReadDifferently) {
+// 100 draws for two states of the run's shape, 101 when they read different predicates.
+TEST(ReducedCrossover, RunShapedStatesDrawOnceMoreWhenTheyReadDifferently) {
     const GeneticReducedTableState a = run_shaped(3, 1111);
     const GeneticReducedTableState same = run_shaped(3, 2222);
     const GeneticReducedTableState other = run_shaped(6, 3333);
@@ -278,12 +290,18 @@ TEST(ReducedCrossover, RunShapedStatesTakeOneHundredDrawsPlusOneWhenTheyReadDiff
 
 TEST(ReducedCrossover, TheRecombinationDrawComesFirstAndDecidesWhichChildReadsWhat) {
     const VotingParents p;
-    for (const auto& [element, reads1, reads2] :
-         {std::tuple{draws::element_near(0.1), 3, 5}, std::tuple{draws::half, 5, 3}}) {
-        draws::next_draw_reads(state_random(), element);
+    struct Case {
+        std::int32_t element;
+        std::int32_t reads1;
+        std::int32_t reads2;
+    };
+    const Case cases[] = {{draws::element_near(0.1), 3, 5}, {draws::half, 5, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "element " << c.element);
+        draws::next_draw_reads(state_random(), c.element);
         const auto kids = p.a.crossover(p.b);
-        EXPECT_EQ(significant(reduced(kids.first)), (Ints{reads1}));
-        EXPECT_EQ(significant(reduced(kids.second)), (Ints{reads2}));
+        EXPECT_EQ(significant(reduced(kids.first)), (Ints{c.reads1}));
+        EXPECT_EQ(significant(reduced(kids.second)), (Ints{c.reads2}));
         // Counts and inputs are the parents' copies until the next set_input.
         EXPECT_EQ(reduced(kids.first).significant_predicate_count(), 1);
         EXPECT_EQ(reduced(kids.second).predicate_count(), 7);

@@ -35,21 +35,23 @@ TEST(FullTableState, MakeGivesATableThatDoesNothingAndStaysInStateOne) {
     EXPECT_EQ(text(out), "0000");
 }
 
-TEST(FullTableState, InputSelectsItsBinaryValuePlusOneWithTheLastInputLeastSignificant) {
+// The row is the inputs' binary value plus one, the last input the least significant bit.
+TEST(FullTableState, InputSelectsTheRowOfItsBinaryValue) {
     struct Case {
         const char* input;
         std::int32_t row;
     };
-    for (const Case c :
-         {Case{"000", 1}, Case{"001", 2}, Case{"100", 5}, Case{"111", 8}, Case{"010", 3}}) {
+    const Case cases[] = {{"000", 1}, {"001", 2}, {"100", 5}, {"111", 8}, {"010", 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
         FullTableState s(3, 2, 9);
         s.set_transition_function(fixtures::transition_table({1, 2, 3, 4, 5, 6, 7, 8}));
         s.set_output_function(
             fixtures::output_table({"00", "01", "10", "11", "00", "01", "10", "11"}));
         s.set_input(bits(c.input));
-        EXPECT_EQ(s.input_index(), c.row) << c.input;
-        EXPECT_EQ(s.next_state(), c.row) << c.input;
-        EXPECT_EQ(s.output(), s.output_function()[c.row]) << c.input;
+        EXPECT_EQ(s.input_index(), c.row);
+        EXPECT_EQ(s.next_state(), c.row);
+        EXPECT_EQ(s.output(), s.output_function()[c.row]);
         EXPECT_EQ(text(s.current_input()), c.input);
     }
     // Seven inputs: input 7 weighs 1 and input 1 weighs 64.
@@ -107,15 +109,17 @@ TEST(ReducedTableState, MakeOfTheRunReadsOnlyPredicateOne) {
 
     s.set_transition_function(fixtures::transition_table({5, 9}));
     for (const char* input : {"1000000", "1111111", "1010101"}) {
+        SCOPED_TRACE(input);
         s.set_input(bits(input));
-        EXPECT_EQ(s.input_index(), 2) << input;
-        EXPECT_EQ(s.next_state(), 9) << input;
+        EXPECT_EQ(s.input_index(), 2);
+        EXPECT_EQ(s.next_state(), 9);
         EXPECT_EQ(text(s.current_input()), input);
     }
     for (const char* input : {"0000000", "0111111", "0000001"}) {
+        SCOPED_TRACE(input);
         s.set_input(bits(input));
-        EXPECT_EQ(s.input_index(), 1) << input;
-        EXPECT_EQ(s.next_state(), 5) << input;
+        EXPECT_EQ(s.input_index(), 1);
+        EXPECT_EQ(s.next_state(), 5);
     }
 }
 
@@ -127,12 +131,15 @@ TEST(ReducedTableState, RowsNumberTheSignificantPredicatesInAscendingOrder) {
         const char* significant_input;
         std::int32_t row;
     };
-    for (const Case c :
-         {Case{"0100100", "11", 4}, Case{"0100000", "10", 3}, Case{"0000100", "01", 2},
-          Case{"1011011", "00", 1}, Case{"1111111", "11", 4}}) {
+    const Case cases[] = {
+        {"0100100", "11", 4}, {"0100000", "10", 3}, {"0000100", "01", 2},
+        {"1011011", "00", 1}, {"1111111", "11", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
         s.set_input(bits(c.input));
-        EXPECT_EQ(text(s.significant_input()), c.significant_input) << c.input;
-        EXPECT_EQ(s.input_index(), c.row) << c.input;
+        EXPECT_EQ(text(s.significant_input()), c.significant_input);
+        EXPECT_EQ(s.input_index(), c.row);
         EXPECT_EQ(text(s.current_input()), c.input);
     }
 }
@@ -142,6 +149,7 @@ TEST(ReducedTableState, NoSignificantPredicateGivesOneRowForEveryInput) {
     EXPECT_EQ(s.output_function().count(), 1);
     EXPECT_EQ(s.significant_input().count(), 0);
     for (const char* input : {"0000000", "1111111", "0101010"}) {
+        SCOPED_TRACE(input);
         s.set_input(bits(input));
         EXPECT_EQ(s.input_index(), 1);
         EXPECT_EQ(s.significant_input().count(), 0);
@@ -217,7 +225,7 @@ TEST(States, EqualStatesAreOfOneClassAndAgreeInEveryField) {
         const char* what;
         std::function<void(GeneticReducedTableState&)> change;
     };
-    const std::vector<Case> cases = {
+    const Case cases[] = {
         {"the input", [](auto& s) { s.set_input(bits("0000001")); }},
         {"the significant input and its row", [](auto& s) { s.set_input(bits("0010000")); }},
         {"an output row",
@@ -234,11 +242,12 @@ TEST(States, EqualStatesAreOfOneClassAndAgreeInEveryField) {
         {"the predicate count", [](auto& s) { s = fixtures::reading(6, 3, 4, {3}); }},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         GeneticReducedTableState changed = base;
-        EXPECT_EQ(changed, base) << c.what;
+        EXPECT_EQ(changed, base);
         c.change(changed);
-        EXPECT_NE(changed, base) << c.what;
-        EXPECT_FALSE(changed.equals(base)) << c.what;
+        EXPECT_NE(changed, base);
+        EXPECT_FALSE(changed.equals(base));
     }
     // == compares the fields of the class it is asked of; equals also compares the classes.
     const ReducedTableState plain(7, 24, 12, 1);

@@ -1,55 +1,10 @@
 #pragma once
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
-#include <stdexcept>
-#include <string>
-#include <string_view>
-#include <system_error>
+// Moved to the test kit; this forwards until every test includes it from there.
+#include "testkit/scratch_folder.hpp"
 
 namespace velmora::testing_support {
-
-// A new empty folder under the system's temporary folder, removed with everything in it when
-// the object goes.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        static std::random_device entropy;
-        const auto base = std::filesystem::temp_directory_path();
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            auto candidate = base / ("velmora-test-" + std::to_string(entropy()));
-            std::error_code ec;
-            if (std::filesystem::create_directory(candidate, ec)) {
-                path_ = candidate;
-                return;
-            }
-        }
-        throw std::runtime_error("cannot make a scratch folder");
-    }
-    ~ScratchFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    const std::filesystem::path& path() const noexcept { return path_; }
-    std::string file(std::string_view name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
-
-inline std::string read_whole_file(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void write_whole_file(const std::string& name, std::string_view content) {
-    std::ofstream out(name, std::ios::binary | std::ios::trunc);
-    out.write(content.data(), static_cast<std::streamsize>(content.size()));
-}
-
+using velmora::read_whole_file;
+using velmora::ScratchFolder;
+using velmora::write_whole_file;
 } // namespace velmora::testing_support

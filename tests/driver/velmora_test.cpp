@@ -28,6 +28,7 @@ TEST(Velmora, AGenerationLineShowsTheFitnessInTheShortestFormAndTheSpan) {
         {std::bit_cast<float>(0x7FC00000U), 10, "nan (10 s)"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
         EXPECT_EQ(Velmora::generation_line(c.fitness, c.span), c.line);
     }
 }

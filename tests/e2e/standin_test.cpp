@@ -2,16 +2,19 @@
 // fixed ports: a few generations stopped and resumed, a complete run, the tunings of a fast run,
 // and bad input end to end.
 
+#include "automata/auto.hpp"
 #include "automata/automated_object.hpp"
 #include "driver/aircraft_codec.hpp"
-#include "driver/scratch_folder.hpp"
 #include "driver/storage.hpp"
-#include "e2e/program_run.hpp"
 #include "e2e/standin_process.hpp"
 #include "evolution/evolution.hpp"
 #include "flight/xplane_co.hpp"
 #include "standin/flight_model.hpp"
 #include "standin/model_link.hpp"
+#include "testkit/program_output.hpp"
+#include "testkit/program_run.hpp"
+#include "testkit/reference_texts.hpp"
+#include "testkit/scratch_folder.hpp"
 
 #include <arpa/inet.h>
 #include <array>
@@ -32,49 +35,14 @@ namespace velmora {
 namespace {
 
 using namespace std::chrono_literals;
-using testing_support::ProgramRun;
-using testing_support::read_whole_file;
-using testing_support::ScratchFolder;
 using testing_support::StandinProcess;
-using testing_support::write_whole_file;
 
-constexpr const char* heading = "Current population best individual's fitness\n";
-const std::regex generation_line(R"(([-+0-9.e]+) \((\d+) s\)\n)");
-
-std::vector<int> spans_of(const std::string& output) {
-    std::vector<int> spans;
-    for (auto it = std::sregex_iterator(output.begin(), output.end(), generation_line);
-         it != std::sregex_iterator(); ++it) {
-        spans.push_back(std::stoi((*it)[2]));
-    }
-    return spans;
-}
-
-std::string committed(const char* name) {
-    return read_whole_file(std::string(VELMORA_REFERENCE_DATA_DIR) + "/" + name);
-}
-
-// The committed reference files; best_fit.txt replaced by `best_fit` in every entry when given.
-void copy_reference_files(const ScratchFolder& folder, const char* best_fit = nullptr,
-                          bool with_route = true) {
-    if (with_route) {
-        write_whole_file(folder.file("route.txt"), committed("route.txt"));
-    }
-    write_whole_file(folder.file("chk.txt"), committed("chk.txt"));
-    if (best_fit == nullptr) {
-        write_whole_file(folder.file("best_fit.txt"), committed("best_fit.txt"));
-    } else {
-        std::string text;
-        for (int s = 1; s <= 300; ++s) {
-            text += std::string(best_fit) + "\n";
-        }
-        write_whole_file(folder.file("best_fit.txt"), text);
-    }
-}
-
-XplaneCo& aircraft_of(const Evolution& evolution) {
-    const auto& prototype = dynamic_cast<const GeneticAutomatedObject&>(*evolution.prototype());
-    return dynamic_cast<XplaneCo&>(*prototype.computer());
+// The committed reference files, with every entry of best_fit.txt -1: every generation lengthens
+// the span.
+ReferenceTexts committed_with_every_span_beaten() {
+    ReferenceTexts texts = committed_reference_texts();
+    texts.best_fit = best_fit_of("-1");
+    return texts;
 }
 
 // Sends one datagram from the given local address to a port on 127.0.0.1 (the program's).
@@ -104,9 +72,11 @@ std::vector<Byte> model_datagram() {
     return {buffer.begin(), buffer.begin() + static_cast<long>(length)};
 }
 
-TEST(ProgramAgainstStandin, AFewGenerationsStoppedAndResumedAtTheNextWithTheStoredSpan) {
+// A few generations, then stopped: the resumed run computes the generation after the stored one,
+// with the stored span.
+TEST(ProgramAgainstStandin, AStoppedRunResumesAtTheNextGenerationWithItsSpan) {
     ScratchFolder folder;
-    copy_reference_files(folder, "-1"); // every generation lengthens the span
+    write_reference_files(folder, committed_with_every_span_beaten());
     StandinProcess standin(folder.path(), {"--step", "1", "--pace", "100000"});
     int stored_index = 0;
     int stored_span = 0;
@@ -135,7 +105,7 @@ TEST(ProgramAgainstStandin, AFewGenerationsStoppedAndResumedAtTheNextWithTheStor
     ASSERT_TRUE(resumed.wait_for_file(folder.file("population1"), 120s)) << resumed.errors();
     ASSERT_TRUE(resumed.wait_for_output(" s)\n", 60s));
     resumed.kill();
-    EXPECT_EQ(resumed.output().rfind(heading, 0), 0u) << resumed.output();
+    EXPECT_EQ(resumed.output().rfind(program_heading, 0), 0u) << resumed.output();
     const std::vector<int> spans = spans_of(resumed.output());
     ASSERT_FALSE(spans.empty());
     EXPECT_EQ(spans.front(), stored_span); // the stored span, not a fresh 10
@@ -146,7 +116,7 @@ TEST(ProgramAgainstStandin, AFewGenerationsStoppedAndResumedAtTheNextWithTheStor
 
 TEST(ProgramAgainstStandin, ACompleteRunEndsAfter145GenerationsWithTheResult) {
     ScratchFolder folder;
-    copy_reference_files(folder, "-1");
+    write_reference_files(folder, committed_with_every_span_beaten());
     StandinProcess standin(folder.path(), {"--step", "5", "--pace", "100000"});
     ProgramRun run(VELMORA_PROGRAM, folder.path());
     run.close_input(); // the closing key read meets the end of input
@@ -156,7 +126,7 @@ TEST(ProgramAgainstStandin, ACompleteRunEndsAfter145GenerationsWithTheResult) {
     EXPECT_EQ(*status, 0) << run.errors();
 
     const std::string out = run.output();
-    ASSERT_EQ(out.rfind(heading, 0), 0u);
+    ASSERT_EQ(out.rfind(program_heading, 0), 0u);
     const std::vector<int> spans = spans_of(out);
     ASSERT_EQ(spans.size(), 145u);
     for (std::size_t g = 0; g < spans.size(); ++g) {
@@ -192,7 +162,7 @@ TEST(ProgramAgainstStandin, ACompleteRunEndsAfter145GenerationsWithTheResult) {
 // press on past the target: a full turn of "i" is 20 presses.
 TEST(ProgramAgainstStandin, AFastRunsTuningsTakeOnlyThePressesTheFrequencyNeeds) {
     ScratchFolder folder;
-    copy_reference_files(folder);
+    write_reference_files(folder, committed_reference_texts());
     StandinProcess standin(folder.path(),
                            {"--pace", "100000", "--trace", folder.file("trace.txt")});
     ProgramRun run(VELMORA_PROGRAM, folder.path());
@@ -247,7 +217,8 @@ TEST(ProgramAgainstStandin, AFastRunsTuningsTakeOnlyThePressesTheFrequencyNeeds)
 
 TEST(ProgramAgainstStandin, AMissingRouteFileEndsTheRunAfterTheFirstDatagram) {
     ScratchFolder folder;
-    copy_reference_files(folder, nullptr, false);
+    write_reference_files(folder, committed_reference_texts());
+    std::filesystem::remove(folder.file("route.txt"));
     StandinProcess standin(folder.path(), {"--pace", "200"});
     ProgramRun run(VELMORA_PROGRAM, folder.path());
     const auto status = run.wait_for_exit(30s);
@@ -259,7 +230,7 @@ TEST(ProgramAgainstStandin, AMissingRouteFileEndsTheRunAfterTheFirstDatagram) {
 
 TEST(ProgramAgainstStandin, ADatagramOf725BytesEndsTheRunWithStatus1) {
     ScratchFolder folder;
-    copy_reference_files(folder);
+    write_reference_files(folder, committed_reference_texts());
     ProgramRun run(VELMORA_PROGRAM, folder.path());
     std::vector<Byte> oversized = model_datagram();
     oversized.resize(725, 0); // 20 records
@@ -275,7 +246,8 @@ TEST(ProgramAgainstStandin, ADatagramOf725BytesEndsTheRunWithStatus1) {
 
 TEST(ProgramAgainstStandin, DatagramsFrom127_0_0_2AreIgnored) {
     ScratchFolder folder;
-    copy_reference_files(folder, nullptr, false); // a datagram taken would end the run
+    write_reference_files(folder, committed_reference_texts());
+    std::filesystem::remove(folder.file("route.txt")); // a datagram taken would end the run
     {
         StandinProcess stranger(folder.path(), {"--pace", "200", "--source", "127.0.0.2"});
         ProgramRun run(VELMORA_PROGRAM, folder.path());

@@ -1,6 +1,7 @@
 #include "evolution/evolution.hpp"
 #include "evolution/my_random.hpp"
 #include "support/failure.hpp"
+#include "testkit/random_sources.hpp"
 #include "testkit/recording_individual.hpp"
 
 #include <algorithm>
@@ -21,12 +22,7 @@ bool starts_with(const std::string& text, const std::string& head) {
 
 class EvolutionTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        selection_random().set_seed(4242);
-        selection_random().start();
-        state_random().set_seed(99);
-        state_random().start();
-    }
+    void SetUp() override { seed_random_sources(4242, 99); }
 
     // Journal lines of one kind ("copy", "crossover", ...).
     std::vector<std::string> lines(const std::string& kind) const {
@@ -78,10 +74,11 @@ TEST_F(EvolutionTest, SurviversCountRoundsHalfAwayFromZero) {
         {1, 0.5f, 1},    {100, 0.105f, 11}, {10, -0.25f, -3}, {1, 0.49999997f, 0}, {7, 0.3f, 2},
     };
     Evolution e(prototype);
-    for (const auto& c : cases) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.size << " x " << c.part);
         e.set_population_size(c.size);
         e.set_survivers_part(c.part);
-        EXPECT_EQ(e.survivers_count(), c.expected) << c.size << " x " << c.part;
+        EXPECT_EQ(e.survivers_count(), c.expected);
     }
 }
 

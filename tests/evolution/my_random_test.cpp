@@ -105,10 +105,11 @@ TEST(MyRandom, TheSeedApartFromAnotherNeverRunsItsSequence) {
     }
     // Neither sequence reaches the other's numbers, nor their mirror image, within 2^22 draws.
     for (const int ms : {0, 1, 500, 999}) {
+        SCOPED_TRACE(::testing::Message() << "millisecond " << ms);
         const std::int32_t taken = MyRandom::seed_for_millisecond(ms);
         const std::int32_t apart = MyRandom::seed_apart_from(taken);
-        EXPECT_FALSE(meets_within(taken, apart, 1 << 22)) << ms;
-        EXPECT_FALSE(meets_within(apart, taken, 1 << 22)) << ms;
+        EXPECT_FALSE(meets_within(taken, apart, 1 << 22));
+        EXPECT_FALSE(meets_within(apart, taken, 1 << 22));
     }
 }
 
@@ -206,7 +207,8 @@ TEST(MyRandom, RealItemCoversZeroToOneIncluded) {
     EXPECT_EQ(on_element(2147483648LL - 65).real_item(), 0.99999994f);
     for (const std::int64_t e :
          {std::int64_t{2147483648LL - 64}, std::int64_t{2147483600}, std::int64_t{2147483646}}) {
-        EXPECT_EQ(on_element(e).real_item(), 1.0f) << e;
+        SCOPED_TRACE(::testing::Message() << "element " << e);
+        EXPECT_EQ(on_element(e).real_item(), 1.0f);
     }
     EXPECT_EQ(on_element(element_for(0.5)).real_item(), 0.5f);
 }
@@ -252,7 +254,8 @@ TEST(MyRandom, RouletteWalksTheWeights) {
     Array<float> zero_first(1, 2);
     zero_first[2] = 1.0f;
     for (const std::int64_t e : {std::int64_t{1}, element_for(0.5), std::int64_t{2147483646}}) {
-        EXPECT_EQ(on_element(e).roulette(zero_first), 2) << e;
+        SCOPED_TRACE(::testing::Message() << "element " << e);
+        EXPECT_EQ(on_element(e).roulette(zero_first), 2);
     }
 
     // Zero weights are passed over, and the bounds need not start at 1.

@@ -1,5 +1,6 @@
 #include "evolution/my_random.hpp"
 #include "evolution/population.hpp"
+#include "testkit/random_sources.hpp"
 #include "testkit/recording_individual.hpp"
 
 #include <algorithm>
@@ -22,10 +23,7 @@ protected:
     static constexpr std::int32_t state_seed = 777;
 
     void SetUp() override {
-        selection_random().set_seed(selection_seed);
-        selection_random().start();
-        state_random().set_seed(state_seed);
-        state_random().start();
+        seed_random_sources(selection_seed, state_seed);
         shadow.set_seed(selection_seed);
         shadow.start();
     }

@@ -1,5 +1,6 @@
 #include "flight/x_plane_broker.hpp"
 #include "support/failure.hpp"
+#include "testkit/fails_with.hpp"
 #include "testkit/scripted_simulator.hpp"
 
 #include <algorithm>
@@ -44,50 +45,48 @@ TEST_F(CheckPredicates, OnATableOfZerosOnly14_15_19_22And23Hold) {
 
 constexpr float inf = std::numeric_limits<float>::infinity();
 
-struct Case {
-    int set;
-    int field;
-    float value;
-    int predicate;
-    bool holds;
-};
-
 // One field set on a table of zeros, and what one predicate then gives; the last rows take
 // infinities, which lie outside every tolerance and beyond every threshold and range.
-const Case single_field_cases[] = {
-    {94, 1, 11175.0f, 1, true}, {94, 1, 11174.0f, 1, false}, {94, 1, 11176.0f, 1, false},
-    {94, 1, 11174.5f, 1, true}, {94, 1, 11130.0f, 2, true},  {94, 1, 11131.0f, 2, false},
-    {99, 1, 10.5f, 3, true},    {99, 1, 12.0f, 3, false},    {104, 2, 2.9f, 4, true},
-    {104, 2, 1.0f, 4, false},   {111, 2, 1.5f, 5, true},     {111, 2, 2.5f, 5, true},
-    {111, 2, 1.49f, 5, false},  {111, 2, 2.51f, 5, false},   {111, 2, 1.5f, 6, true},
-    {111, 2, 0.5f, 6, true},    {111, 2, 1.6f, 6, false},    {111, 2, 0.49f, 6, false},
-    {111, 3, 8.5f, 7, true},    {111, 3, 9.5f, 7, true},     {111, 3, 9.6f, 7, false},
-    {111, 7, 0.5f, 7, true},    {111, 7, 0.49f, 7, false},   {111, 3, 7.9f, 8, true},
-    {111, 3, 8.0f, 8, false},   {111, 5, 1.4f, 9, true},     {111, 5, 1.5f, 9, false},
-    {111, 3, 3.5f, 10, true},   {111, 3, 5.0f, 10, false},   {12, 2, 0.5f, 11, false},
-    {12, 2, 0.51f, 11, true},   {23, 1, 0.7f, 12, false},    {23, 1, 1.3f, 12, true},
-    {23, 1, 1.0f, 12, true},    {23, 1, 0.5f, 13, true},     {23, 1, 0.8f, 13, false},
-    {23, 1, 0.29f, 14, true},   {23, 1, -0.3f, 14, false},   {11, 5, 0.24f, 15, true},
-    {11, 5, -0.25f, 15, false}, {11, 5, 0.05f, 16, false},   {11, 5, 0.55f, 16, false},
-    {11, 5, 0.3f, 16, true},    {11, 5, 0.76f, 17, true},    {11, 5, 0.75f, 17, false},
-    {12, 1, 0.5f, 18, false},   {12, 1, 1.0f, 18, true},     {103, 4, 0.49f, 19, true},
-    {103, 4, -0.5f, 19, false}, {103, 4, 2.49f, 20, true},   {103, 4, 1.5f, 20, false},
-    {7, 3, 0.049f, 23, true},   {7, 3, -0.05f, 23, false},   {7, 3, 0.05f, 22, false},
-    {104, 4, 1.4f, 22, true},   {104, 4, 1.6f, 22, false},   {23, 1, -0.0f, 14, true},
-    {94, 1, inf, 1, false},     {23, 1, -inf, 14, false},    {103, 4, -inf, 19, false},
-    {7, 3, inf, 23, false},     {104, 4, inf, 22, false},    {111, 2, inf, 5, false},
-    {111, 2, -inf, 6, false},   {111, 3, inf, 7, false},     {111, 7, inf, 7, true},
-    {12, 2, inf, 11, true},     {12, 1, -inf, 18, false},
-};
-
 TEST_F(CheckPredicates, EachTestHasItsStrictSinglePrecisionBounds) {
-    for (const Case& c : single_field_cases) {
+    struct Case {
+        int set;
+        int field;
+        float value;
+        int predicate;
+        bool holds;
+    };
+    const Case cases[] = {
+        {94, 1, 11175.0f, 1, true}, {94, 1, 11174.0f, 1, false}, {94, 1, 11176.0f, 1, false},
+        {94, 1, 11174.5f, 1, true}, {94, 1, 11130.0f, 2, true},  {94, 1, 11131.0f, 2, false},
+        {99, 1, 10.5f, 3, true},    {99, 1, 12.0f, 3, false},    {104, 2, 2.9f, 4, true},
+        {104, 2, 1.0f, 4, false},   {111, 2, 1.5f, 5, true},     {111, 2, 2.5f, 5, true},
+        {111, 2, 1.49f, 5, false},  {111, 2, 2.51f, 5, false},   {111, 2, 1.5f, 6, true},
+        {111, 2, 0.5f, 6, true},    {111, 2, 1.6f, 6, false},    {111, 2, 0.49f, 6, false},
+        {111, 3, 8.5f, 7, true},    {111, 3, 9.5f, 7, true},     {111, 3, 9.6f, 7, false},
+        {111, 7, 0.5f, 7, true},    {111, 7, 0.49f, 7, false},   {111, 3, 7.9f, 8, true},
+        {111, 3, 8.0f, 8, false},   {111, 5, 1.4f, 9, true},     {111, 5, 1.5f, 9, false},
+        {111, 3, 3.5f, 10, true},   {111, 3, 5.0f, 10, false},   {12, 2, 0.5f, 11, false},
+        {12, 2, 0.51f, 11, true},   {23, 1, 0.7f, 12, false},    {23, 1, 1.3f, 12, true},
+        {23, 1, 1.0f, 12, true},    {23, 1, 0.5f, 13, true},     {23, 1, 0.8f, 13, false},
+        {23, 1, 0.29f, 14, true},   {23, 1, -0.3f, 14, false},   {11, 5, 0.24f, 15, true},
+        {11, 5, -0.25f, 15, false}, {11, 5, 0.05f, 16, false},   {11, 5, 0.55f, 16, false},
+        {11, 5, 0.3f, 16, true},    {11, 5, 0.76f, 17, true},    {11, 5, 0.75f, 17, false},
+        {12, 1, 0.5f, 18, false},   {12, 1, 1.0f, 18, true},     {103, 4, 0.49f, 19, true},
+        {103, 4, -0.5f, 19, false}, {103, 4, 2.49f, 20, true},   {103, 4, 1.5f, 20, false},
+        {7, 3, 0.049f, 23, true},   {7, 3, -0.05f, 23, false},   {7, 3, 0.05f, 22, false},
+        {104, 4, 1.4f, 22, true},   {104, 4, 1.6f, 22, false},   {23, 1, -0.0f, 14, true},
+        {94, 1, inf, 1, false},     {23, 1, -inf, 14, false},    {103, 4, -inf, 19, false},
+        {7, 3, inf, 23, false},     {104, 4, inf, 22, false},    {111, 2, inf, 5, false},
+        {111, 2, -inf, 6, false},   {111, 3, inf, 7, false},     {111, 7, inf, 7, true},
+        {12, 2, inf, 11, true},     {12, 1, -inf, 18, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "predicate " << c.predicate << " with data[" << c.set
+                                          << "][" << c.field << "] = " << c.value);
         ScriptedSimulator fresh;
         auto b = fresh.make_broker();
         b->data[c.set][c.field] = c.value;
-        EXPECT_EQ(b->check_predicate(c.predicate), c.holds)
-            << "predicate " << c.predicate << " with data[" << c.set << "][" << c.field
-            << "] = " << c.value;
+        EXPECT_EQ(b->check_predicate(c.predicate), c.holds);
     }
 }
 
@@ -151,13 +150,9 @@ TEST_F(CheckPredicates, ANotANumberFailsEveryComparisonButMakesTheRangeRulesHold
 }
 
 TEST_F(CheckPredicates, ANumberOutsideTheTableIsAFailure) {
-    for (int i : {0, 24, -1}) {
-        try {
-            (void)broker->check_predicate(i);
-            FAIL() << "check predicate " << i;
-        } catch (const Failure& failure) {
-            EXPECT_EQ(failure.nature(), out_of_bounds_error);
-        }
+    for (const int i : {0, 24, -1}) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(fails_with([&] { (void)broker->check_predicate(i); }, out_of_bounds_error));
     }
 }
 

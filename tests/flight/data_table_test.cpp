@@ -1,6 +1,7 @@
 #include "flight/x_plane_broker.hpp"
 #include "simulator/data_table.hpp"
 #include "support/failure.hpp"
+#include "testkit/fails_with.hpp"
 #include "testkit/scripted_simulator.hpp"
 
 #include <array>
@@ -89,12 +90,8 @@ TEST(DataTable, IndexesSets0To125AndFields1To8AndFailsOutsideThem) {
     EXPECT_EQ(data[7].count(), 8);
     const std::array<std::array<int, 2>, 5> outside{{{-1, 1}, {126, 1}, {3, 0}, {3, 9}, {-7, 0}}};
     for (const auto& [s, k] : outside) {
-        try {
-            static_cast<void>(data[s][k]);
-            FAIL() << "data[" << s << "][" << k << "] was read";
-        } catch (const Failure& failure) {
-            EXPECT_EQ(failure.nature(), out_of_bounds_error) << s << " " << k;
-        }
+        SCOPED_TRACE(::testing::Message() << "data[" << s << "][" << k << "]");
+        EXPECT_TRUE(fails_with([&] { static_cast<void>(data[s][k]); }, out_of_bounds_error));
     }
 }
 

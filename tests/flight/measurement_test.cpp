@@ -73,6 +73,7 @@ TEST_F(Measurement, TheCurrentSecondIsTheCeilingOfTheTimeSinceTheOrigin) {
                           {std::numeric_limits<float>::quiet_NaN(), 0},
                           {std::numeric_limits<float>::infinity(), 0}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "time " << c.time);
         ScriptedSimulator fresh;
         auto b = fresh.make_broker();
         b->use_reference_tables(&route, &checks);
@@ -81,8 +82,8 @@ TEST_F(Measurement, TheCurrentSecondIsTheCeilingOfTheTimeSinceTheOrigin) {
         b->data[1][1] = 100.0f;
         fresh.queue({ScriptedSimulator::time_record(c.time)});
         b->update();
-        EXPECT_EQ(b->defl_int, static_cast<float>(c.second)) << "time " << c.time;
-        EXPECT_EQ(b->time_int, c.second == 0 ? 0.0f : 1.0f) << "time " << c.time;
+        EXPECT_EQ(b->defl_int, static_cast<float>(c.second));
+        EXPECT_EQ(b->time_int, c.second == 0 ? 0.0f : 1.0f);
         EXPECT_EQ(b->prev_time1, 100.0f);
     }
 }
@@ -178,7 +179,9 @@ TEST_F(Measurement, AccessorsReadSet19AndTheOthersReceiveNothing) {
     EXPECT_EQ(sim.receive_count(), 0);
 }
 
-TEST_F(Measurement, FitnessIsTheTimeOverSeventySevenHundredthsOfTheMeanDeviationPlus100) {
+// T / (0.77 (D / T + 100)) for the time T and deviation D integrated, a tenth of it when
+// penalized, at most 1.
+TEST_F(Measurement, FitnessIsTheTimeOverTheScaledMeanDeviation) {
     struct Case {
         float time_int;
         float defl_int;
@@ -201,11 +204,12 @@ TEST_F(Measurement, FitnessIsTheTimeOverSeventySevenHundredthsOfTheMeanDeviation
         {0.0f, 1000.0f, 20.0f, 0.0f},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << "T " << c.time_int << " D " << c.defl_int << " penalty " << c.penalty);
         broker->time_int = c.time_int;
         broker->defl_int = c.defl_int;
         broker->data[110][7] = c.penalty;
-        EXPECT_EQ(broker->fitness_ratio(), c.expected)
-            << "T " << c.time_int << " D " << c.defl_int << " penalty " << c.penalty;
+        EXPECT_EQ(broker->fitness_ratio(), c.expected);
         EXPECT_EQ(broker->is_penalized(), c.penalty > 10.0f);
     }
     // The cases' quotients as the arithmetic rounds them.

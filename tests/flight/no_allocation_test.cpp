@@ -10,8 +10,8 @@
 
 #include "flight/x_plane_broker.hpp"
 #include "simulator/udp_link.hpp"
+#include "testkit/repeating_link.hpp"
 
-#include <algorithm>
 #include <asio/io_context.hpp>
 #include <asio/ip/udp.hpp>
 #include <atomic>
@@ -55,21 +55,6 @@ long allocations_of(Action&& action) {
     return allocations.load();
 }
 
-// Hands out the same datagram at every receive, without allocating.
-class FixedLink final : public DatagramLink {
-public:
-    explicit FixedLink(std::vector<Byte> datagram) : datagram_(std::move(datagram)) {}
-    void send(std::span<const Byte>) override {}
-    std::size_t receive(std::span<Byte, max_received_datagram_size> buffer) override {
-        std::copy(datagram_.begin(), datagram_.end(), buffer.begin());
-        datagram_[record_index_offset(1) + 4] ^= 0x01; // the time changes a little each time
-        return datagram_.size();
-    }
-
-private:
-    std::vector<Byte> datagram_;
-};
-
 std::vector<Byte> full_datagram() {
     std::vector<DataRecord> records;
     for (int r = 0; r < max_received_records; ++r) {
@@ -93,12 +78,16 @@ TEST(NoAllocation, TheMeasurementStepAllocatesNothing) {
             checks.put((p + i) % 3 - 1, p, i);
         }
     }
-    XPlaneBroker broker(0, "127.0.0.1", std::make_unique<FixedLink>(full_datagram()));
+    auto owned = std::make_unique<RepeatingLink>(full_datagram());
+    // The time changes a little at every receive.
+    Byte& time_byte = owned->datagram()[record_index_offset(1) + 4];
+    XPlaneBroker broker(0, "127.0.0.1", std::move(owned));
     broker.use_reference_tables(&route, &checks);
     broker.update(); // the origin
     broker.prev_time1 = 1.0f;
     EXPECT_EQ(allocations_of([&] {
                   for (int k = 0; k < 100; ++k) {
+                      time_byte ^= 0x01;
                       broker.update();
                   }
               }),

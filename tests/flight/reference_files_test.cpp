@@ -1,42 +1,29 @@
 #include "flight/reference_files.hpp"
 #include "support/failure.hpp"
+#include "testkit/fails_with.hpp"
+#include "testkit/scratch_folder.hpp"
 
 #include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <limits>
-#include <random>
 #include <sstream>
 #include <string>
 
 namespace velmora {
 namespace {
 
-namespace fs = std::filesystem;
-
-// A file of the given content in a directory of this test's own, removed afterwards.
-class FixtureFiles : public ::testing::Test {
+// Files of the given content in a folder of this test's own.
+class ReferenceFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::random_device seed;
-        dir_ = fs::temp_directory_path() /
-               ("velmora-reference-" + std::to_string(seed()) + "-" + std::to_string(seed()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     std::string write(const std::string& name, const std::string& content) {
-        const fs::path path = dir_ / name;
-        std::ofstream out(path, std::ios::binary);
-        out << content;
-        return path.string();
+        write_whole_file(folder_.file(name), content);
+        return folder_.file(name);
     }
 
-    fs::path dir_;
+    ScratchFolder folder_;
 };
 
 // n copies of a line.
@@ -53,17 +40,6 @@ std::string route_record(int k) {
     out << k << ".5 -" << k << " " << k << "e1 0.25 -0.125 " << k * 2 << " " << k << "\n";
     return out.str();
 }
-
-std::string failure_text(const std::function<void()>& read) {
-    try {
-        read();
-    } catch (const Failure& failure) {
-        return failure.nature() + "|" + failure.message();
-    }
-    return "no failure";
-}
-
-using ReferenceFiles = FixtureFiles;
 
 TEST_F(ReferenceFiles, ARouteRecordReadsSixRealsAndAnInteger) {
     std::string text = "1.5 -2 3e2 0 0 -0.25 17\n";
@@ -157,14 +133,15 @@ TEST_F(ReferenceFiles, CheckCellsAreIntegersAndMissingOnesReadAsZero) {
 }
 
 TEST_F(ReferenceFiles, AMissingRealIsARuntimeIoError) {
-    EXPECT_EQ(failure_text([&] { read_best_fit(write("best_fit.txt", repeat("0.5\n", 299))); }),
-              "Runtime I/O error.|FILE: unable to read REAL value.");
+    const std::string missing_real = "FILE: unable to read REAL value.";
+    EXPECT_TRUE(fails_with([&] { read_best_fit(write("best_fit.txt", repeat("0.5\n", 299))); },
+                           runtime_io_error, exactly(missing_real)));
     std::string route;
     for (int k = 1; k <= 299; ++k) {
         route += route_record(k);
     }
-    EXPECT_EQ(failure_text([&] { read_reference_route(write("route.txt", route + "1 2 3 4 5")); }),
-              "Runtime I/O error.|FILE: unable to read REAL value.");
+    EXPECT_TRUE(fails_with([&] { read_reference_route(write("route.txt", route + "1 2 3 4 5")); },
+                           runtime_io_error, exactly(missing_real)));
     // A last record without its seventh number is read with values_counted 0.
     const ReferenceRoute short_route = read_reference_route(write("r.txt", route + "1 2 3 4 5 6"));
     EXPECT_EQ(short_route[300].vel.z, 6.0f);
@@ -172,32 +149,29 @@ TEST_F(ReferenceFiles, AMissingRealIsARuntimeIoError) {
 }
 
 TEST_F(ReferenceFiles, AFileThatCannotBeOpenedIsAnOperatingSystemError) {
-    const std::string missing = (dir_ / "nothing.txt").string();
-    EXPECT_EQ(failure_text([&] { read_best_fit(missing); }),
-              "Operating system error.|No such file or directory");
-    EXPECT_EQ(failure_text([&] { read_check_table(missing); }),
-              "Operating system error.|No such file or directory");
-    EXPECT_EQ(failure_text([&] { read_reference_route(missing); }),
-              "Operating system error.|No such file or directory");
+    const std::string missing = folder_.file("nothing.txt");
+    const ExactMessage no_such_file = exactly("No such file or directory");
+    EXPECT_TRUE(fails_with([&] { read_best_fit(missing); }, operating_system_error, no_such_file));
+    EXPECT_TRUE(
+        fails_with([&] { read_check_table(missing); }, operating_system_error, no_such_file));
+    EXPECT_TRUE(
+        fails_with([&] { read_reference_route(missing); }, operating_system_error, no_such_file));
 }
 
 TEST_F(ReferenceFiles, ACharacterThatIsNotPartOfANumberNamesTheFileAndThePlace) {
     const std::string best = write("best_fit.txt", "1\r\n2\n  x3\n");
-    EXPECT_EQ(failure_text([&] { read_best_fit(best); }),
-              "Runtime I/O error.|" + best + ": line 3, column 3: not a number.");
+    EXPECT_TRUE(fails_with([&] { read_best_fit(best); }, runtime_io_error,
+                           exactly(best + ": line 3, column 3: not a number.")));
     const std::string chk = write("chk.txt", "1 0 -1 1.0 1");
-    EXPECT_EQ(failure_text([&] { read_check_table(chk); }),
-              "Runtime I/O error.|" + chk + ": line 1, column 9: not a number.");
+    EXPECT_TRUE(fails_with([&] { read_check_table(chk); }, runtime_io_error,
+                           exactly(chk + ": line 1, column 9: not a number.")));
     for (const char* bad : {"- 1", "+", "1e", "1e+", ".", "abc"}) {
+        SCOPED_TRACE(bad);
         const std::string path = write("bad.txt", bad);
-        EXPECT_NE(failure_text([&] { read_best_fit(path); }).find("not a number"),
-                  std::string::npos)
-            << bad;
+        EXPECT_TRUE(fails_with([&] { read_best_fit(path); }, runtime_io_error, {"not a number"}));
     }
-    EXPECT_NE(failure_text([&] {
-                  read_check_table(write("big.txt", "2147483648"));
-              }).find("not a number"),
-              std::string::npos);
+    EXPECT_TRUE(fails_with([&] { read_check_table(write("big.txt", "2147483648")); },
+                           runtime_io_error, {"not a number"}));
     EXPECT_EQ(read_check_table(write("small.txt", "-2147483648 2147483647")).item(1, 2),
               2147483647);
 }
@@ -269,14 +243,14 @@ TEST_F(ReferenceFiles, ARealBeyondSinglePrecisionIsMalformed) {
         SCOPED_TRACE(c.name);
         const std::string text = "0.5\n  " + c.text + repeat(" 0", 298);
         ReferenceFile best_fit(text, "best_fit.txt");
-        EXPECT_EQ(failure_text([&] { read_best_fit(best_fit); }),
-                  "Runtime I/O error.|best_fit.txt: line 2, column 3: beyond the range of single "
-                  "precision.");
+        EXPECT_TRUE(fails_with(
+            [&] { read_best_fit(best_fit); }, runtime_io_error,
+            exactly("best_fit.txt: line 2, column 3: beyond the range of single precision.")));
     }
     ReferenceFile route("0 0 1e39 0 0 0 1", "route.txt");
-    EXPECT_EQ(failure_text([&] { read_reference_route(route); }),
-              "Runtime I/O error.|route.txt: line 1, column 5: beyond the range of single "
-              "precision.");
+    EXPECT_TRUE(
+        fails_with([&] { read_reference_route(route); }, runtime_io_error,
+                   exactly("route.txt: line 1, column 5: beyond the range of single precision.")));
     // The largest float and a real too small for any float still read.
     ReferenceFile fitting("3.4028235e38 -1e-50" + repeat(" 0", 298), "best_fit.txt");
     const Array<float> table = read_best_fit(fitting);
@@ -287,24 +261,24 @@ TEST_F(ReferenceFiles, ARealBeyondSinglePrecisionIsMalformed) {
 // Anything but a regular file is refused at its opening, and a read error ends the reading: none
 // of them reads as a file that has ended.
 TEST_F(ReferenceFiles, AFileThatCannotBeReadIsAnOperatingSystemError) {
-    const std::string folder = dir_.string();
-    EXPECT_EQ(failure_text([&] { read_check_table(folder); }),
-              "Operating system error.|Cannot read file \"" + folder +
-                  "\": " + std::strerror(EISDIR));
+    const std::string folder = folder_.path().string();
+    EXPECT_TRUE(
+        fails_with([&] { read_check_table(folder); }, operating_system_error,
+                   exactly("Cannot read file \"" + folder + "\": " + std::strerror(EISDIR))));
 #ifdef _WIN32
     const std::string device = "NUL";
 #else
     const std::string device = "/dev/null";
 #endif
-    EXPECT_EQ(failure_text([&] { read_check_table(device); }),
-              "Operating system error.|Cannot read file \"" + device + "\": not a regular file");
-    EXPECT_EQ(failure_text([&] { read_best_fit(device); }),
-              "Operating system error.|Cannot read file \"" + device + "\": not a regular file");
+    const ExactMessage not_regular =
+        exactly("Cannot read file \"" + device + "\": not a regular file");
+    EXPECT_TRUE(fails_with([&] { read_check_table(device); }, operating_system_error, not_regular));
+    EXPECT_TRUE(fails_with([&] { read_best_fit(device); }, operating_system_error, not_regular));
 #ifdef __linux__
     // A regular file whose reading fails: the process's memory, unmapped at offset 0.
     const std::string memory = "/proc/self/mem";
-    EXPECT_EQ(failure_text([&] { read_check_table(memory); }),
-              "Operating system error.|Cannot read file \"" + memory + "\": " + std::strerror(EIO));
+    EXPECT_TRUE(fails_with([&] { read_check_table(memory); }, operating_system_error,
+                           exactly("Cannot read file \"" + memory + "\": " + std::strerror(EIO))));
 #endif
 }
 

@@ -2,6 +2,7 @@
 
 #include "flight/scripted_flight.hpp"
 #include "support/failure.hpp"
+#include "testkit/fails_with.hpp"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -116,24 +117,20 @@ TEST(TuneFrequency, ASet94ThatNeverShowsTheTargetEndsInAFailureAfterTheBound) {
         float reading;
         char key;
     };
-    for (const Case& c : {Case{0.0f, 'i'}, Case{10830.0f, 'u'}, Case{11230.5f, 'u'},
-                          Case{std::numeric_limits<float>::quiet_NaN(), 'i'}, Case{1e20f, 'i'},
-                          Case{-11130.0f, 'i'}}) {
+    const Case cases[] = {
+        {0.0f, 'i'},     {10830.0f, 'u'},
+        {11230.5f, 'u'}, {std::numeric_limits<float>::quiet_NaN(), 'i'},
+        {1e20f, 'i'},    {-11130.0f, 'i'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "data[94][1] = " << c.reading);
         ScriptedFlight flight;
         flight.sim.set_source(
             [c] { return ScriptedSimulator::data_datagram({record(94, {c.reading})}); });
-        try {
-            flight.b->tune_frequency(111.3f);
-            ADD_FAILURE() << "tuned on " << c.reading;
-        } catch (const Failure& failure) {
-            EXPECT_EQ(failure.nature(), runtime_io_error);
-            EXPECT_NE(failure.message().find("Data set 94 never showed the target frequency"),
-                      std::string::npos)
-                << failure.message();
-            EXPECT_NE(failure.message().find("11130"), std::string::npos) << failure.message();
-        }
-        EXPECT_EQ(flight.sim.sent_keys(), std::string(1000, c.key)) << c.reading;
-        EXPECT_EQ(flight.sim.receive_count(), 1 + 2 * 1000) << c.reading;
+        EXPECT_TRUE(fails_with([&] { flight.b->tune_frequency(111.3f); }, runtime_io_error,
+                               {"Data set 94 never showed the target frequency", "11130"}));
+        EXPECT_EQ(flight.sim.sent_keys(), std::string(1000, c.key));
+        EXPECT_EQ(flight.sim.receive_count(), 1 + 2 * 1000);
     }
 }
 

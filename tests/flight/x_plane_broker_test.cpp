@@ -1,5 +1,6 @@
 #include "flight/x_plane_broker.hpp"
 #include "support/failure.hpp"
+#include "testkit/fails_with.hpp"
 #include "testkit/scripted_simulator.hpp"
 
 #include <bit>
@@ -165,12 +166,7 @@ TEST(XPlaneBroker, ADatagramOfTwentyRecordsIsASocketFailureAndChangesNothing) {
     ScriptedBroker s;
     std::vector<DataRecord> twenty(20, DataRecord{3, {1.0f}});
     s.sim.queue(twenty);
-    try {
-        s.broker->update();
-        FAIL() << "a 725-byte datagram was parsed";
-    } catch (const Failure& failure) {
-        EXPECT_EQ(failure.nature(), operating_system_error);
-    }
+    ASSERT_TRUE(fails_with([&] { s.broker->update(); }, operating_system_error));
     EXPECT_EQ(s.broker->data[3][1], 0.0f);
 }
 

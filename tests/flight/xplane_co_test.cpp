@@ -5,21 +5,18 @@
 #include "flight/scripted_flight.hpp"
 #include "flight/xplane_co.hpp"
 #include "support/failure.hpp"
+#include "testkit/fails_with.hpp"
+#include "testkit/scratch_folder.hpp"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <limits>
-#include <random>
 #include <string>
 
 namespace velmora::flight_test {
 namespace {
-
-namespace fs = std::filesystem;
 
 // Queues the two datagrams that make and reset receive: the tuning's (already tuned) and the
 // one whose time starts the span.
@@ -76,16 +73,24 @@ TEST(XplaneCoTimeout, IsStrictlyMoreThanTheSpanSinceTheSpanStartAndReceivesOnce)
         float time;
         bool timed_out;
     };
+    const Case cases[] = {
+        {100.0f, false},
+        {109.99f, false},
+        {110.0f, false},
+        {110.01f, true},
+        {99.0f, false},
+        {500.0f, true},
+        {std::numeric_limits<float>::quiet_NaN(), false},
+    };
     ScriptedFlight flight;
     XplaneCo aircraft;
     queue_reset(flight, 100.0f);
     aircraft.make();
-    for (const Case& c : {Case{100.0f, false}, Case{109.99f, false}, Case{110.0f, false},
-                          Case{110.01f, true}, Case{99.0f, false}, Case{500.0f, true},
-                          Case{std::numeric_limits<float>::quiet_NaN(), false}}) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "time " << c.time);
         const int before = flight.sim.receive_count();
         flight.sim.queue_time(c.time);
-        EXPECT_EQ(aircraft.is_timed_out(), c.timed_out) << c.time;
+        EXPECT_EQ(aircraft.is_timed_out(), c.timed_out);
         EXPECT_EQ(flight.sim.receive_count(), before + 1);
     }
 }
@@ -118,57 +123,56 @@ TEST(XplaneCoFitness, IsTheBrokersFitnessRatioAndReceivesNothing) {
 
 // --- Input predicates ----------------------------------------------------------------------
 
-struct PredicateCase {
-    int predicate;
-    int set;
-    int field;
-    float value;
-    bool expected;
-};
-
-class InputPredicate : public ::testing::TestWithParam<PredicateCase> {};
-
 // The table starts with the opposite answer's value nowhere: every field is 0 until the
 // predicate's own datagram arrives, so a predicate that read before receiving would see 0.
-TEST_P(InputPredicate, TestsTheDatagramItReceivesInSinglePrecision) {
-    const PredicateCase& c = GetParam();
-    ScriptedFlight flight;
-    DataRecord r{c.set, {}};
-    r.fields[static_cast<std::size_t>(c.field - 1)] = c.value;
-    flight.sim.queue({r});
-    XplaneCo aircraft;
-    EXPECT_EQ(aircraft.predicate(c.predicate), c.expected);
-    EXPECT_EQ(flight.sim.receive_count(), 1);
+TEST(InputPredicate, TestsTheDatagramItReceivesInSinglePrecision) {
+    struct Case {
+        int predicate;
+        int set;
+        int field;
+        float value;
+        bool expected;
+    };
+    const float not_a_number = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {1, 2, 2, 5.0f, true},
+        {1, 2, 2, 4.99f, false},
+        {1, 2, 2, not_a_number, false},
+        {2, 2, 2, 70.0f, false},
+        {2, 2, 2, 70.01f, true},
+        {3, 2, 2, 100.0f, false},
+        {3, 2, 2, 100.01f, true},
+        {4, 18, 4, 1.0f, true},
+        {4, 18, 4, 0.99f, false},
+        {4, 18, 4, not_a_number, false},
+        {5, 18, 4, 15.0f, false},
+        {5, 18, 4, 14.99f, true},
+        {5, 18, 4, not_a_number, false},
+        {6, 18, 3, 660.0f, false},
+        {6, 18, 3, 660.01f, true},
+        {7, 99, 3, from_bits(0x3F19999A), false},
+        {7, 99, 3, from_bits(0x3F199999), true},
+        {7, 99, 3, not_a_number, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "predicate " << c.predicate << " with data[" << c.set
+                                          << "][" << c.field << "] = " << c.value);
+        ScriptedFlight flight;
+        DataRecord r{c.set, {}};
+        r.fields[static_cast<std::size_t>(c.field - 1)] = c.value;
+        flight.sim.queue({r});
+        XplaneCo aircraft;
+        EXPECT_EQ(aircraft.predicate(c.predicate), c.expected);
+        EXPECT_EQ(flight.sim.receive_count(), 1);
+    }
 }
-
-const float not_a_number = std::numeric_limits<float>::quiet_NaN();
-
-INSTANTIATE_TEST_SUITE_P(
-    Bounds, InputPredicate,
-    ::testing::Values(PredicateCase{1, 2, 2, 5.0f, true}, PredicateCase{1, 2, 2, 4.99f, false},
-                      PredicateCase{1, 2, 2, not_a_number, false},
-                      PredicateCase{2, 2, 2, 70.0f, false}, PredicateCase{2, 2, 2, 70.01f, true},
-                      PredicateCase{3, 2, 2, 100.0f, false}, PredicateCase{3, 2, 2, 100.01f, true},
-                      PredicateCase{4, 18, 4, 1.0f, true}, PredicateCase{4, 18, 4, 0.99f, false},
-                      PredicateCase{4, 18, 4, not_a_number, false},
-                      PredicateCase{5, 18, 4, 15.0f, false}, PredicateCase{5, 18, 4, 14.99f, true},
-                      PredicateCase{5, 18, 4, not_a_number, false},
-                      PredicateCase{6, 18, 3, 660.0f, false},
-                      PredicateCase{6, 18, 3, 660.01f, true},
-                      PredicateCase{7, 99, 3, from_bits(0x3F19999A), false},
-                      PredicateCase{7, 99, 3, from_bits(0x3F199999), true},
-                      PredicateCase{7, 99, 3, not_a_number, false}));
 
 TEST(XplaneCoPredicate, ANumberOutsideOneToSevenIsAFailureAndReceivesNothing) {
     ScriptedFlight flight;
     XplaneCo aircraft;
     for (const int i : {0, 8}) {
-        try {
-            aircraft.predicate(i);
-            ADD_FAILURE() << "predicate " << i << " answered";
-        } catch (const Failure& failure) {
-            EXPECT_EQ(failure.nature(), out_of_bounds_error);
-        }
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(fails_with([&] { aircraft.predicate(i); }, out_of_bounds_error));
     }
     EXPECT_EQ(flight.sim.receive_count(), 0);
 }
@@ -254,20 +258,11 @@ protected:
     }
 
     void SetUp() override {
-        std::random_device seed;
-        dir_ = fs::temp_directory_path() /
-               ("velmora-best-fit-" + std::to_string(seed()) + "-" + std::to_string(seed()));
-        fs::create_directories(dir_);
-        previous_ = fs::current_path();
-        fs::current_path(dir_);
-        std::ofstream file("best_fit.txt", std::ios::binary);
+        std::string text;
         for (int s = 1; s <= reference_seconds; ++s) {
-            file << entry_text(s) << "\r\n";
+            text += entry_text(s) + "\r\n";
         }
-    }
-    void TearDown() override {
-        fs::current_path(previous_);
-        fs::remove_all(dir_);
+        write_whole_file("best_fit.txt", text);
     }
 
     // A made aircraft object (span 10).
@@ -278,9 +273,9 @@ protected:
         return aircraft;
     }
 
+    ScratchFolder folder_;
+    CurrentFolderGuard in_folder_{folder_.path()};
     ScriptedFlight flight_;
-    fs::path dir_;
-    fs::path previous_;
 };
 
 TEST_F(LengthenTimeout, NeedsAFitnessStrictlyAboveATenthOfTheReferenceToTheBit) {
@@ -290,8 +285,9 @@ TEST_F(LengthenTimeout, NeedsAFitnessStrictlyAboveATenthOfTheReferenceToTheBit) 
     EXPECT_EQ(aircraft.timeout_sec(), 10);
     for (const float f : {-1.0f, 0.0f, 0.08f, -std::numeric_limits<float>::infinity(),
                           std::numeric_limits<float>::quiet_NaN()}) {
+        SCOPED_TRACE(f);
         aircraft.lengthen_timeout(f);
-        EXPECT_EQ(aircraft.timeout_sec(), 10) << f;
+        EXPECT_EQ(aircraft.timeout_sec(), 10);
     }
     aircraft.lengthen_timeout(from_bits(0x3DA3D70B));
     EXPECT_EQ(aircraft.timeout_sec(), 12);

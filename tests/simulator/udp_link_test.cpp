@@ -1,6 +1,7 @@
 #include "simulator/datagrams.hpp"
 #include "simulator/udp_link.hpp"
 #include "support/failure.hpp"
+#include "testkit/fails_with.hpp"
 #include "testkit/plain_socket.hpp"
 
 #include <array>
@@ -53,33 +54,23 @@ TEST(UdpLink, ADatagramLongerThan689BytesIsASocketFailure) {
 
     std::array<Byte, max_received_datagram_size> buffer{};
     EXPECT_EQ(link.receive(buffer), 689u);
-    try {
-        link.receive(buffer);
-        FAIL() << "a 725-byte datagram was taken";
-    } catch (const Failure& failure) {
-        EXPECT_EQ(failure.nature(), operating_system_error);
-        const std::error_code too_long_code = asio::error::message_size;
-        EXPECT_NE(failure.message().find(too_long_code.message()), std::string::npos)
-            << failure.message();
-    }
+    const std::error_code too_long_code = asio::error::message_size;
+    EXPECT_TRUE(fails_with([&] { link.receive(buffer); }, operating_system_error,
+                           {too_long_code.message()}));
 }
 
-void expect_address_in_use(const Failure& failure) {
-    EXPECT_EQ(failure.nature(), operating_system_error);
+// The message of the failure to bind a port that another socket holds.
+std::string address_in_use() {
     const std::error_code in_use = asio::error::address_in_use;
-    EXPECT_NE(failure.message().find(in_use.message()), std::string::npos) << failure.message();
+    return in_use.message();
 }
 
 TEST(UdpLink, APortHeldByAnotherSocketFailsAtTheFirstReceive) {
     PlainSocket holder;
     UdpLink link(holder.port(), "127.0.0.1", 9);
     std::array<Byte, max_received_datagram_size> buffer{};
-    try {
-        link.receive(buffer);
-        FAIL() << "bound a port that another socket holds";
-    } catch (const Failure& failure) {
-        expect_address_in_use(failure);
-    }
+    EXPECT_TRUE(
+        fails_with([&] { link.receive(buffer); }, operating_system_error, {address_in_use()}));
 }
 
 // A second copy of the program must not disturb the simulator that the first one flies.
@@ -87,12 +78,8 @@ TEST(UdpLink, APortHeldByAnotherSocketFailsTheFirstSendBeforeItGoesOut) {
     PlainSocket holder;
     PlainSocket simulator;
     UdpLink link(holder.port(), "127.0.0.1", simulator.port());
-    try {
-        link.send(encode_airport_datagram("KJYO", 0, false));
-        FAIL() << "sent without the receive port";
-    } catch (const Failure& failure) {
-        expect_address_in_use(failure);
-    }
+    ASSERT_TRUE(fails_with([&] { link.send(encode_airport_datagram("KJYO", 0, false)); },
+                           operating_system_error, {address_in_use()}));
     EXPECT_EQ(simulator.waiting(), 0u);
 }
 

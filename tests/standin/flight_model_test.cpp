@@ -9,6 +9,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace velmora {
@@ -101,10 +102,11 @@ TEST(FlightModel, KeysSetTheBrakeAndTheAutopilotModesOfSet111) {
         {'o', 111, 3, 0.0f, 9.0f}, // altitude hold, no altitude selected
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "key " << c.key);
         FlightModel model;
-        EXPECT_FLOAT_EQ(field(model, c.set, c.k), c.before) << c.key;
+        EXPECT_FLOAT_EQ(field(model, c.set, c.k), c.before);
         EXPECT_TRUE(model.press_key(c.key));
-        EXPECT_FLOAT_EQ(field(model, c.set, c.k), c.after) << c.key;
+        EXPECT_FLOAT_EQ(field(model, c.set, c.k), c.after);
     }
     FlightModel model;
     model.press_key('q');
@@ -275,18 +277,24 @@ TEST_F(ProgramAgainstModel, EveryActionShowsInThePredicatesItIsCheckedBy) {
     XplaneCo aircraft;
     b.reset_flight();
     b.update();
-    // action, check predicate, value after the next datagram
-    const std::vector<std::tuple<int, int, bool>> cases = {
+    struct Case {
+        int action;
+        int check;     // the check predicate
+        bool expected; // its value after the next datagram
+    };
+    // In this order: each action acts on the flight that the ones before it left.
+    const Case cases[] = {
         {13, 13, true}, {12, 12, true},  {14, 14, true},  {16, 16, true}, {17, 17, true},
         {15, 15, true}, {20, 19, true},  {21, 20, true},  {22, 21, true}, {23, 22, true},
         {24, 23, true}, {11, 11, false}, {10, 11, true},  {6, 6, true},   {3, 9, true},
         {4, 8, true},   {8, 10, true},   {7, 7, true},    {9, 8, false},  {2, 2, true},
         {1, 1, true},   {5, 5, true},    {19, 18, false}, {18, 18, true},
     };
-    for (const auto& [action, check, expected] : cases) {
-        aircraft.perform_action(action);
+    for (const Case& c : cases) {
+        SCOPED_TRACE("action " + std::to_string(c.action));
+        aircraft.perform_action(c.action);
         b.update();
-        EXPECT_EQ(b.check_predicate(check), expected) << "action " << action;
+        EXPECT_EQ(b.check_predicate(c.check), c.expected);
     }
 }
 

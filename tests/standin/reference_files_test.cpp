@@ -3,9 +3,9 @@
 
 #include "flight/reference_files.hpp"
 #include "standin/receive_queue.hpp"
+#include "testkit/reference_texts.hpp"
 
 #include <cstdio>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
@@ -20,13 +20,6 @@
 namespace velmora {
 namespace {
 
-std::string committed(const char* name) {
-    std::ifstream in(std::string(VELMORA_REFERENCE_DATA_DIR) + "/" + name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 const ReferenceFiles& generated() {
     static const ReferenceFiles files = generate_reference_files();
     return files;
@@ -34,9 +27,9 @@ const ReferenceFiles& generated() {
 
 TEST(ReferenceFiles, RegeneratedFilesMatchTheCommittedOnes) {
     // When the model or the pilot changes on purpose: velmora_reference data
-    EXPECT_EQ(generated().route, committed("route.txt"));
-    EXPECT_EQ(generated().checks, committed("chk.txt"));
-    EXPECT_EQ(generated().best_fit, committed("best_fit.txt"));
+    EXPECT_EQ(generated().route, committed_reference_file("route.txt"));
+    EXPECT_EQ(generated().checks, committed_reference_file("chk.txt"));
+    EXPECT_EQ(generated().best_fit, committed_reference_file("best_fit.txt"));
 }
 
 TEST(ReferenceFiles, FollowTheFormatsTheProgramReads) {
@@ -101,9 +94,9 @@ TEST(ReferenceFiles, BestFitIsTheFitnessOfASeparateEvaluationOfEachSpan) {
         best.push_back(x);
     }
     ASSERT_EQ(best.size(), 300u);
-    for (int span : {1, 10, 37, 120}) {
-        EXPECT_EQ(reference_fitness(generated(), span), best[static_cast<std::size_t>(span - 1)])
-            << span;
+    for (const int span : {1, 10, 37, 120}) {
+        SCOPED_TRACE(::testing::Message() << "span " << span);
+        EXPECT_EQ(reference_fitness(generated(), span), best[static_cast<std::size_t>(span - 1)]);
     }
     EXPECT_GT(best[9], 0.0f);
     EXPECT_EQ(best[299], 1.0f); // past 77 seconds a close flight reaches the cap

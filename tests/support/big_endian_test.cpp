@@ -24,6 +24,7 @@ TEST(BigEndian, MostSignificantByteComesFirst) {
 TEST(BigEndian, StoreThenLoadGivesTheNumberBack) {
     std::array<std::uint8_t, 4> buffer{};
     for (const std::uint32_t v : {0u, 1u, 0x80000000u, 0xFFFFFFFFu, 0x7FC00001u}) {
+        SCOPED_TRACE(v);
         store_big_endian(v, buffer.data());
         EXPECT_EQ(load_big_endian<std::uint32_t>(buffer.data()), v);
     }

@@ -1,4 +1,4 @@
-#include "e2e/program_run.hpp"
+#include "testkit/program_run.hpp"
 
 #include <csignal>
 #include <cstdlib>
@@ -7,7 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace velmora::testing_support {
+namespace velmora {
 
 ProgramRun::ProgramRun(const std::filesystem::path& program, const std::filesystem::path& folder) {
     int in[2], out[2], err[2];
@@ -159,4 +159,4 @@ std::string ProgramRun::errors() const {
     return errors_;
 }
 
-} // namespace velmora::testing_support
+} // namespace velmora
