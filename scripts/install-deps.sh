@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev clang-format
-          libgtest-dev libgmock-dev googletest libbenchmark-dev libasio-dev)
+          libgtest-dev libgmock-dev googletest libbenchmark-dev libasio-dev python3)
 if [[ "${1:-}" == "--windows" ]]; then
     packages+=(g++-mingw-w64-x86-64-posix wine64)
 fi
