@@ -1,5 +1,6 @@
 #include "driver/storage_codec.hpp"
 #include "support/failure.hpp"
+#include "testkit/fails_with.hpp"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -63,9 +64,9 @@ TEST(StoreReader, DamagedDataIsADecodingFailureNamingTheFile) {
     };
     const Case cases[] = {
         {""s, [](StoreReader&) {}, "the stored data is empty."},
-        {"\x02"s, [](StoreReader&) {}, "does not start with a byte order."},
-        {"\x01\x01\x02\x03"s, [](StoreReader& in) { in.u32(); }, "ends early."},
-        {"\x01"s, [](StoreReader& in) { in.u8(); }, "ends early."},
+        {"\x02"s, [](StoreReader&) {}, "the stored data does not start with a byte order."},
+        {"\x01\x01\x02\x03"s, [](StoreReader& in) { in.u32(); }, "the stored data ends early."},
+        {"\x01"s, [](StoreReader& in) { in.u8(); }, "the stored data ends early."},
         {"\x01\x02"s, [](StoreReader& in) { in.boolean(); }, "a truth value reads 2."},
         {"\x01\x05"
          "abc"s,
@@ -79,20 +80,18 @@ TEST(StoreReader, DamagedDataIsADecodingFailureNamingTheFile) {
          "a count of 2 items does not fit in the data left."},
         {"\x01\x07\x00\x00\x00"s, [](StoreReader& in) { in.i32_in(1, 6, "a size"); },
          "a size reads 7, outside 1..6."},
-        {"\x01\x00"s, [](StoreReader& in) { in.expect_end(); }, "goes on after the stored object."},
+        {"\x01\x00"s, [](StoreReader& in) { in.expect_end(); },
+         "the stored data goes on after the stored object."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        try {
-            StoreReader in(c.payload, "population");
-            c.read(in);
-            ADD_FAILURE() << "no failure";
-        } catch (const Failure& failure) {
-            EXPECT_EQ(failure.nature(), runtime_io_error);
-            EXPECT_EQ(failure.message().rfind("Cannot decode the stored file \"population\": ", 0),
-                      0U);
-            EXPECT_NE(failure.message().find(c.why), std::string::npos) << failure.message();
-        }
+        EXPECT_TRUE(fails_with(
+            [&] {
+                StoreReader in(c.payload, "population");
+                c.read(in);
+            },
+            runtime_io_error,
+            exactly("Cannot decode the stored file \"population\": " + std::string(c.why))));
     }
 }
 

@@ -3,13 +3,15 @@
 #include "automata/reduced_table_state.hpp"
 #include "driver/aircraft_codec.hpp"
 #include "driver/counting_computer.hpp"
-#include "driver/scratch_folder.hpp"
 #include "driver/storage.hpp"
 #include "driver/stored_file.hpp"
 #include "evolution/evolution.hpp"
 #include "evolution/my_random.hpp"
 #include "flight/xplane_co.hpp"
 #include "support/failure.hpp"
+#include "testkit/fails_with.hpp"
+#include "testkit/random_sources.hpp"
+#include "testkit/scratch_folder.hpp"
 
 #include <filesystem>
 #include <functional>
@@ -25,14 +27,6 @@ namespace {
 
 using testing_support::counting_computer_codec;
 using testing_support::CountingComputer;
-using testing_support::ScratchFolder;
-
-void seed_random_sources(std::int32_t selection_seed, std::int32_t state_seed) {
-    selection_random().set_seed(selection_seed);
-    selection_random().start();
-    state_random().set_seed(state_seed);
-    state_random().start();
-}
 
 std::shared_ptr<GeneticAutomatedObject>
 make_prototype(std::shared_ptr<GeneticControlObject> computer, std::int32_t states = 12,
@@ -192,26 +186,16 @@ TEST_F(Storage, AnotherClassGivesNothingAnUnreadableFileFails) {
 
     EXPECT_EQ(retrieve_evolution(folder.file("missing"), counting_computer_codec), nullptr);
     std::filesystem::create_directory(folder.file("folder"));
-    try {
-        retrieve_evolution(folder.file("folder"), counting_computer_codec);
-        ADD_FAILURE() << "a folder read as an evolution";
-    } catch (const Failure& failure) {
-        EXPECT_EQ(failure.nature(), operating_system_error);
-        EXPECT_NE(failure.message().find("it is a folder"), std::string::npos);
-    }
+    EXPECT_TRUE(
+        fails_with([&] { retrieve_evolution(folder.file("folder"), counting_computer_codec); },
+                   operating_system_error, {"it is a folder"}));
 }
 
 // Expects decoding payload as an evolution to fail naming the file, with `why` in the message.
 void expect_evolution_rejected(const std::string& payload, const std::string& why,
                                const ControlObjectCodec& codec = counting_computer_codec) {
-    try {
-        decode_evolution(payload, "population", codec);
-        ADD_FAILURE() << "accepted: " << why;
-    } catch (const Failure& failure) {
-        EXPECT_EQ(failure.nature(), runtime_io_error);
-        EXPECT_NE(failure.message().find("\"population\""), std::string::npos);
-        EXPECT_NE(failure.message().find(why), std::string::npos) << failure.message();
-    }
+    EXPECT_TRUE(fails_with([&] { decode_evolution(payload, "population", codec); },
+                           runtime_io_error, {"\"population\"", why}));
 }
 
 // A reduced-table state whose mask can be broken, as a damaged file could describe it.
@@ -229,7 +213,7 @@ TEST_F(Storage, AGraphThatBreaksTheRulesOfTheClassesIsADecodingFailure) {
         std::function<std::shared_ptr<Individual>()> prototype;
         const char* why;
     };
-    const std::vector<Case> cases = {
+    const Case cases[] = {
         {"a next state beyond the automaton",
          [&] {
              GeneticReducedTableState state(7, 24, 12, 1);
@@ -293,7 +277,7 @@ TEST_F(Storage, DamagedFieldsOfAnEvolutionAreDecodingFailures) {
         std::string payload;
         const char* why;
     };
-    const std::vector<Case> cases = {
+    const Case cases[] = {
         {sound.substr(0, 0), "the stored data is empty"},
         {"\x07" + sound.substr(1), "does not start with a byte order"},
         {with_u32(1, 0), "the population size reads 0"},
@@ -325,12 +309,8 @@ TEST_F(Storage, DamagedFieldsOfAnEvolutionAreDecodingFailures) {
 // that class back.
 TEST_F(Storage, TheControlledObjectIsOfTheGivenCodecsClass) {
     auto evolution = make_evolution(std::make_shared<CountingComputer>(), 4, 0.5f);
-    try {
-        encode_evolution(*evolution, aircraft_codec);
-        ADD_FAILURE() << "a CountingComputer stored as the aircraft object";
-    } catch (const Failure& failure) {
-        EXPECT_EQ(failure.message(), "Cannot store a controlled object of an unknown class.");
-    }
+    EXPECT_TRUE(fails_with([&] { encode_evolution(*evolution, aircraft_codec); }, runtime_io_error,
+                           exactly("Cannot store a controlled object of an unknown class.")));
     expect_evolution_rejected(encode_evolution(*evolution, counting_computer_codec),
                               "a controlled object of unknown class \"CountingComputer\"",
                               aircraft_codec);

@@ -1,12 +1,13 @@
-#include "driver/scratch_folder.hpp"
 #include "driver/stored_file.hpp"
 #include "support/failure.hpp"
+#include "testkit/fails_with.hpp"
+#include "testkit/scratch_folder.hpp"
 
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <ostream>
+#include <iostream>
 #include <string>
-#include <vector>
+#include <system_error>
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -17,20 +18,11 @@
 namespace velmora {
 namespace {
 
-using testing_support::read_whole_file;
-using testing_support::ScratchFolder;
-using testing_support::write_whole_file;
-
 // Expects the reading of name to fail as a decoding failure that names the file.
 void expect_decoding_failure(const std::string& name, const std::string& why) {
-    try {
-        read_stored_file(name, "Evolution");
-        ADD_FAILURE() << why << ": no failure";
-    } catch (const Failure& failure) {
-        EXPECT_EQ(failure.nature(), runtime_io_error) << why;
-        EXPECT_NE(failure.message().find("\"" + name + "\""), std::string::npos)
-            << why << ": " << failure.message();
-    }
+    EXPECT_TRUE(fails_with([&] { read_stored_file(name, "Evolution"); }, runtime_io_error,
+                           {"\"" + name + "\""}))
+        << why;
 }
 
 TEST(Crc32, MatchesTheCheckValueOfTheZipPolynomial) {
@@ -69,16 +61,6 @@ TEST(StoredFile, MissingAndOtherClassAreToldApart) {
     EXPECT_TRUE(other.payload.empty());
 }
 
-// A name that exists but cannot be read is never taken for a missing file: that would let the
-// run start afresh and replace a stored evolution.
-struct UnreadableCase {
-    const char* name;
-    // Part of the failure's message: the system's reason.
-    const char* reason;
-    // Makes the entry in folder and returns its name; an empty name where it cannot be made.
-    std::string (*make)(const ScratchFolder& folder);
-};
-
 std::string make_folder(const ScratchFolder& folder) {
     std::filesystem::create_directory(folder.file("population"));
     return folder.file("population");
@@ -106,51 +88,46 @@ std::string make_read_error(const ScratchFolder&) {
 }
 #endif
 
-// Cases print as their names, so the test names stay short and the same in every build.
-void PrintTo(const UnreadableCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
-class UnreadableStoredFile : public ::testing::TestWithParam<UnreadableCase> {};
-
-TEST_P(UnreadableStoredFile, FailsAndIsLeftAsItIs) {
-    ScratchFolder folder;
-    const std::string name = GetParam().make(folder);
-    if (name.empty()) {
-        GTEST_SKIP() << "cannot be made on this system or as this user";
-    }
-    const auto type = std::filesystem::symlink_status(name).type();
-    try {
-        read_stored_file(name, "Evolution");
-        ADD_FAILURE() << "no failure";
-    } catch (const Failure& failure) {
-        EXPECT_EQ(failure.nature(), operating_system_error);
-        EXPECT_NE(failure.message().find("\"" + name + "\""), std::string::npos)
-            << failure.message();
-        EXPECT_NE(failure.message().find(GetParam().reason), std::string::npos)
-            << failure.message();
-    }
-    EXPECT_EQ(std::filesystem::symlink_status(name).type(), type);
-}
-
-const UnreadableCase unreadable_cases[] = {
-    {"Folder", "it is a folder", make_folder},
+// A name that exists but cannot be read is never taken for a missing file: that would let the
+// run start afresh and replace a stored evolution.
+TEST(UnreadableStoredFile, FailsAndIsLeftAsItIs) {
+    struct Case {
+        const char* name;
+        // Part of the failure's message: the system's reason.
+        const char* reason;
+        // Makes the entry in folder and returns its name; an empty name where it cannot be made.
+        std::string (*make)(const ScratchFolder& folder);
+    };
+    const Case cases[] = {
+        {"folder", "it is a folder", make_folder},
 #ifndef _WIN32
-    {"Fifo", "it is not a regular file", make_fifo},
-    {"NoReadPermission", "Permission denied", make_write_only_file},
+        {"FIFO", "it is not a regular file", make_fifo},
+        {"no read permission", "Permission denied", make_write_only_file},
 #endif
 #ifdef __linux__
-    {"ReadError", "Input/output error", make_read_error},
+        {"read error", "Input/output error", make_read_error},
 #endif
-};
-
-template <class Case>
-std::string case_name(const ::testing::TestParamInfo<Case>& param) {
-    return param.param.name;
+    };
+    int made = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        const std::string name = c.make(folder);
+        if (name.empty()) {
+            std::cout << "Not tried here: " << c.name
+                      << " (cannot be made on this system or as this user)\n";
+            continue;
+        }
+        ++made;
+        const auto type = std::filesystem::symlink_status(name).type();
+        EXPECT_TRUE(fails_with([&] { read_stored_file(name, "Evolution"); }, operating_system_error,
+                               {"\"" + name + "\"", c.reason}));
+        EXPECT_EQ(std::filesystem::symlink_status(name).type(), type);
+    }
+    if (made == 0) {
+        GTEST_SKIP() << "none of the cases can be made on this system or as this user";
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P(Entry, UnreadableStoredFile, ::testing::ValuesIn(unreadable_cases),
-                         case_name<UnreadableCase>);
 
 TEST(StoredFile, EveryTruncationAndEverySingleBitFlipIsADecodingFailure) {
     ScratchFolder folder;
@@ -199,7 +176,7 @@ TEST(StoredFile, ForeignAndMalformedEnvelopesAreDecodingFailures) {
     const char* foreign = "it is not a file of stored objects of this program";
     const char* damaged_name = "the class name of the stored object is damaged";
     const char* after = "the file holds data after the stored object";
-    const std::vector<Case> cases = {
+    const Case cases[] = {
         {"empty file", "", "the file is empty."},
         {"text file", "1.5 2.5 3.5\n", foreign},
         {"another program's file", std::string("\x89PNG\r\n\x1a\n", 8) + sound.substr(8), foreign},
@@ -213,12 +190,8 @@ TEST(StoredFile, ForeignAndMalformedEnvelopesAreDecodingFailures) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         write_whole_file(name, c.content);
-        expect_decoding_failure(name, c.what);
-        try {
-            read_stored_file(name, "Evolution");
-        } catch (const Failure& failure) {
-            EXPECT_NE(failure.message().find(c.why), std::string::npos) << failure.message();
-        }
+        EXPECT_TRUE(fails_with([&] { read_stored_file(name, "Evolution"); }, runtime_io_error,
+                               {"\"" + name + "\"", c.why}));
     }
 }
 
@@ -287,13 +260,6 @@ TEST(StoredFile, AProcessThatDiesInTheMiddleOfAWriteLeavesThePreviousFileReadabl
 }
 #endif
 
-// A "<name>.tmp" that is a link to another file, left there by anyone, is removed: the write
-// never goes through it into the other file.
-struct StaleLinkCase {
-    const char* name;
-    bool (*make)(const std::string& target, const std::string& link);
-};
-
 bool make_symbolic_link(const std::string& target, const std::string& link) {
     std::error_code ec;
     std::filesystem::create_symlink(target, link, ec);
@@ -306,42 +272,47 @@ bool make_hard_link(const std::string& target, const std::string& link) {
     return !ec;
 }
 
-void PrintTo(const StaleLinkCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
-class StaleTemporaryLink : public ::testing::TestWithParam<StaleLinkCase> {};
-
-TEST_P(StaleTemporaryLink, IsRemovedNotWrittenThrough) {
-    ScratchFolder folder;
-    const std::string other = folder.file("other file");
-    write_whole_file(other, "not the program's");
-    const std::string name = folder.file("population1");
-    if (!GetParam().make(other, name + ".tmp")) {
-        GTEST_SKIP() << "this system cannot make the link";
+// A "<name>.tmp" that is a link to another file, left there by anyone, is removed: the write
+// never goes through it into the other file.
+TEST(StaleTemporaryLink, IsRemovedNotWrittenThrough) {
+    struct Case {
+        const char* name;
+        bool (*make)(const std::string& target, const std::string& link);
+    };
+    const Case cases[] = {
+        {"symbolic", make_symbolic_link},
+        {"hard", make_hard_link},
+    };
+    int made = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        const std::string other = folder.file("other file");
+        write_whole_file(other, "not the program's");
+        const std::string name = folder.file("population1");
+        if (!c.make(other, name + ".tmp")) {
+            std::cout << "Not tried here: a " << c.name << " link (this system cannot make it)\n";
+            continue;
+        }
+        ++made;
+        const std::string content = wrap_in_envelope("Evolution", "payload");
+        write_file_replacing(name, content);
+        EXPECT_EQ(read_whole_file(other), "not the program's");
+        EXPECT_EQ(std::filesystem::symlink_status(name).type(),
+                  std::filesystem::file_type::regular);
+        EXPECT_EQ(read_whole_file(name), content);
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(name + ".tmp")));
     }
-    const std::string content = wrap_in_envelope("Evolution", "payload");
-    write_file_replacing(name, content);
-    EXPECT_EQ(read_whole_file(other), "not the program's");
-    EXPECT_EQ(std::filesystem::symlink_status(name).type(), std::filesystem::file_type::regular);
-    EXPECT_EQ(read_whole_file(name), content);
-    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(name + ".tmp")));
+    if (made == 0) {
+        GTEST_SKIP() << "this system can make neither link";
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P(Link, StaleTemporaryLink,
-                         ::testing::Values(StaleLinkCase{"Symbolic", make_symbolic_link},
-                                           StaleLinkCase{"Hard", make_hard_link}),
-                         case_name<StaleLinkCase>);
 
 TEST(StoredFile, AWriteThatCannotReplaceItsFileFailsNamingItAndKeepsTheOldOne) {
     ScratchFolder folder;
-    try {
-        write_file_replacing(folder.file("no such folder/population"), "x");
-        ADD_FAILURE() << "no failure";
-    } catch (const Failure& failure) {
-        EXPECT_EQ(failure.nature(), operating_system_error);
-        EXPECT_NE(failure.message().find("population"), std::string::npos);
-    }
+    EXPECT_TRUE(
+        fails_with([&] { write_file_replacing(folder.file("no such folder/population"), "x"); },
+                   operating_system_error, {"population"}));
 
     // A folder stands where the file should go: the rename fails, nothing is left behind.
     const std::string name = folder.file("population");

@@ -11,10 +11,10 @@
 #include "automata/auto.hpp"
 #include "automata/automated_object.hpp"
 #include "driver/aircraft_codec.hpp"
-#include "driver/scratch_folder.hpp"
 #include "driver/storage.hpp"
 #include "evolution/evolution.hpp"
 #include "flight/xplane_co.hpp"
+#include "testkit/scratch_folder.hpp"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -23,9 +23,6 @@
 
 namespace velmora {
 namespace {
-
-using testing_support::read_whole_file;
-using testing_support::ScratchFolder;
 
 std::string fixture(const std::string& name) {
     return std::string(VELMORA_DRIVER_FIXTURES_DIR) + "/" + name;
@@ -65,7 +62,11 @@ TEST(StoredFixture, EarlierAutomataLoadAndStoreAgainTheSame) {
         const char* file;
         int states;
     };
-    for (const Case& c : {Case{"result", 12}, Case{"full_table_result", 4}}) {
+    const Case cases[] = {
+        {"result", 12},
+        {"full_table_result", 4},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const std::string original = read_whole_file(fixture(c.file));
         ASSERT_FALSE(original.empty());

@@ -5,27 +5,29 @@
 #include "automata/automated_object.hpp"
 #include "automata/reduced_table_state.hpp"
 #include "driver/aircraft_codec.hpp"
-#include "driver/scratch_folder.hpp"
 #include "driver/storage.hpp"
 #include "driver/stored_file.hpp"
 #include "e2e/lockstep_simulator.hpp"
-#include "e2e/program_run.hpp"
 #include "evolution/evolution.hpp"
 #include "flight/x_plane_broker.hpp"
 #include "flight/xplane_co.hpp"
+#include "testkit/program_output.hpp"
+#include "testkit/program_run.hpp"
+#include "testkit/reference_texts.hpp"
+#include "testkit/scratch_folder.hpp"
 
 #include <asio/error.hpp>
 #include <asio/io_context.hpp>
 #include <asio/ip/udp.hpp>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <memory>
-#include <ostream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <system_error>
@@ -37,49 +39,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing_support::LockstepSimulator;
-using testing_support::ProgramRun;
-using testing_support::read_whole_file;
-using testing_support::ScratchFolder;
-using testing_support::write_whole_file;
-
-constexpr const char* heading = "Current population best individual's fitness\n";
-// One generation line: a "%g" number, then the span.
-const std::regex generation_line(R"([-+0-9.e]+ \((\d+) s\)\n)");
-
-// The three reference files; best_fit decides whether the span grows: every entry is the
-// given value, and the span grows when the best fitness beats a tenth of it.
-void write_reference_files(const ScratchFolder& folder, const std::string& best_fit,
-                           bool with_route = true) {
-    std::ostringstream route, chk, fit;
-    for (int s = 1; s <= 300; ++s) {
-        route << "0 0 0 0 0 0 1\n";
-        for (int c = 1; c <= 23; ++c) {
-            chk << "-1 ";
-        }
-        chk << "\n";
-        fit << best_fit << "\n";
-    }
-    if (with_route) {
-        write_whole_file(folder.file("route.txt"), route.str());
-    }
-    write_whole_file(folder.file("chk.txt"), chk.str());
-    write_whole_file(folder.file("best_fit.txt"), fit.str());
-}
-
-// The generation lines of an output, in order, as their spans.
-std::vector<int> spans_of(const std::string& output) {
-    std::vector<int> spans;
-    for (auto it = std::sregex_iterator(output.begin(), output.end(), generation_line);
-         it != std::sregex_iterator(); ++it) {
-        spans.push_back(std::stoi((*it)[1]));
-    }
-    return spans;
-}
-
-XplaneCo& aircraft_of(const Evolution& evolution) {
-    const auto& prototype = dynamic_cast<const GeneticAutomatedObject&>(*evolution.prototype());
-    return dynamic_cast<XplaneCo&>(*prototype.computer());
-}
 
 class Program : public ::testing::Test {
 protected:
@@ -96,7 +55,7 @@ protected:
 
 TEST_F(Program, AFreshRunReportsEachGenerationAndStoresTheEvolutionAfterIt) {
     // A reference fitness no flight beats: the span stays at 10 seconds.
-    write_reference_files(folder, "1e30");
+    write_reference_files(folder, plain_reference_texts("1e30"));
     ProgramRun run = start();
     // "population" is written after population<n>: once population3 is there, "population"
     // holds generation 2 at least.
@@ -105,7 +64,7 @@ TEST_F(Program, AFreshRunReportsEachGenerationAndStoresTheEvolutionAfterIt) {
 
     // The process was killed, so every line seen here was flushed as it was written.
     const std::string output = run.output();
-    ASSERT_EQ(output.rfind(heading, 0), 0U) << output;
+    ASSERT_EQ(output.rfind(program_heading, 0), 0U) << output;
     const std::vector<int> spans = spans_of(output);
     ASSERT_GE(spans.size(), 3U) << output;
     EXPECT_EQ(spans[0], 10);
@@ -129,7 +88,7 @@ TEST_F(Program, AFreshRunReportsEachGenerationAndStoresTheEvolutionAfterIt) {
 
 TEST_F(Program, AResumedRunContinuesTheStoredEvolutionWithItsSpan) {
     // A reference fitness every flight beats: the span grows by 2 seconds per generation.
-    write_reference_files(folder, "-1000");
+    write_reference_files(folder, plain_reference_texts("-1000"));
     {
         ProgramRun run = start();
         ASSERT_TRUE(run.wait_for_file(folder.file("population2"), 120s)) << run.errors();
@@ -151,7 +110,7 @@ TEST_F(Program, AResumedRunContinuesTheStoredEvolutionWithItsSpan) {
     ASSERT_TRUE(run.wait_for_output(" s)\n", 10s));
     run.kill();
     const std::string output = run.output();
-    ASSERT_EQ(output.rfind(heading, 0), 0U) << output;
+    ASSERT_EQ(output.rfind(program_heading, 0), 0U) << output;
     const std::vector<int> spans = spans_of(output);
     ASSERT_GE(spans.size(), 1U) << output;
     EXPECT_EQ(spans[0], stored_span);
@@ -162,7 +121,7 @@ TEST_F(Program, AResumedRunContinuesTheStoredEvolutionWithItsSpan) {
 }
 
 TEST_F(Program, ARunEndsAtTheFinalSpanStoresTheResultAndWaitsForACharacter) {
-    write_reference_files(folder, "-1000");
+    write_reference_files(folder, plain_reference_texts("-1000"));
     {
         ProgramRun run = start();
         ASSERT_TRUE(run.wait_for_file(folder.file("population"), 120s)) << run.errors();
@@ -190,8 +149,9 @@ TEST_F(Program, ARunEndsAtTheFinalSpanStoresTheResultAndWaitsForACharacter) {
     EXPECT_EQ(run.wait_for_exit(10s), 0);
 
     const std::string output = run.output();
-    const std::regex whole(std::string(heading) + R"([-+0-9.e]+ \(298 s\)\nOptimization finished\n)"
-                                                  "Resulting automaton stored in file: result");
+    const std::regex whole(std::string(program_heading) +
+                           R"([-+0-9.e]+ \(298 s\)\nOptimization finished\n)"
+                           "Resulting automaton stored in file: result");
     EXPECT_TRUE(std::regex_match(output, whole)) << output;
     EXPECT_EQ(run.errors(), "");
 
@@ -205,7 +165,7 @@ TEST_F(Program, ARunEndsAtTheFinalSpanStoresTheResultAndWaitsForACharacter) {
 }
 
 TEST_F(Program, AFileOfAnotherClassStartsAfreshSilently) {
-    write_reference_files(folder, "1e30");
+    write_reference_files(folder, plain_reference_texts("1e30"));
     store_genetic_auto(GeneticAuto(GeneticReducedTableState(7, 24, 12, 1)),
                        folder.file("population"));
     ProgramRun run = start();
@@ -216,7 +176,8 @@ TEST_F(Program, AFileOfAnotherClassStartsAfreshSilently) {
 }
 
 TEST_F(Program, AMissingRouteFileEndsTheRunWithAReportAndStatus1) {
-    write_reference_files(folder, "1e30", false);
+    write_reference_files(folder, plain_reference_texts("1e30"));
+    std::filesystem::remove(folder.file("route.txt"));
     ProgramRun run = start();
     EXPECT_EQ(run.wait_for_exit(60s), 1);
     EXPECT_EQ(run.output(), "");
@@ -225,11 +186,11 @@ TEST_F(Program, AMissingRouteFileEndsTheRunWithAReportAndStatus1) {
 }
 
 TEST_F(Program, AStoredEvolutionThatCannotBeDecodedEndsTheRunNamingTheFile) {
-    write_reference_files(folder, "1e30");
+    write_reference_files(folder, plain_reference_texts("1e30"));
     write_whole_file(folder.file("population"), "not an evolution");
     ProgramRun run = start();
     EXPECT_EQ(run.wait_for_exit(60s), 1);
-    EXPECT_EQ(run.output(), heading);
+    EXPECT_EQ(run.output(), program_heading);
     EXPECT_NE(run.errors().find("Runtime I/O error."), std::string::npos) << run.errors();
     EXPECT_NE(run.errors().find("\"population\""), std::string::npos) << run.errors();
     EXPECT_EQ(read_whole_file(folder.file("population")), "not an evolution");
@@ -245,7 +206,7 @@ TEST(SecondCopy, FailsOnTheTakenPortHavingSentNothing) {
     udp::socket simulator(
         io, udp::endpoint(asio::ip::address_v4::loopback(), XPlaneBroker::simulator_port));
     ScratchFolder folder;
-    write_reference_files(folder, "1e30");
+    write_reference_files(folder, plain_reference_texts("1e30"));
 
     ProgramRun run(VELMORA_PROGRAM, folder.path());
     EXPECT_EQ(run.wait_for_exit(60s), 1);
@@ -278,7 +239,7 @@ TEST_F(Program, AnUnreadableCheckFileEndsTheRunNamingIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScratchFolder own;
-        write_reference_files(own, "1e30");
+        write_reference_files(own, plain_reference_texts("1e30"));
         std::filesystem::remove(own.file("chk.txt"));
         c.make(own.file("chk.txt"));
         ProgramRun run(VELMORA_PROGRAM, own.path());
@@ -293,7 +254,7 @@ TEST_F(Program, AnUnreadableCheckFileEndsTheRunNamingIt) {
 TEST_F(Program, ARealBeyondSinglePrecisionEndsTheRunAtItsPlace) {
     {
         ScratchFolder own;
-        write_reference_files(own, "1e30");
+        write_reference_files(own, plain_reference_texts("1e30"));
         std::string route = "0 0 1e39 0 0 0 1\n";
         for (int s = 2; s <= 300; ++s) {
             route += "0 0 0 0 0 0 1\n";
@@ -306,7 +267,7 @@ TEST_F(Program, ARealBeyondSinglePrecisionEndsTheRunAtItsPlace) {
     }
     // best_fit.txt is read after the first generation, before anything is stored.
     ScratchFolder own;
-    write_reference_files(own, "1e39");
+    write_reference_files(own, plain_reference_texts("1e39"));
     ProgramRun run(VELMORA_PROGRAM, own.path());
     EXPECT_EQ(run.wait_for_exit(120s), 1);
     EXPECT_EQ(run.errors(), "Runtime I/O error. best_fit.txt: line 1, column 1: beyond the range "
@@ -318,19 +279,6 @@ TEST_F(Program, ARealBeyondSinglePrecisionEndsTheRunAtItsPlace) {
 // A "population" that exists but cannot be read or decoded ends the run before anything is
 // flown, and stays as it is for the user to mend or move away: taking it for absent would start
 // afresh and replace it after the first generation.
-struct UnreadableCase {
-    const char* name;
-    const char* nature;
-    // Part of the report: the reason.
-    const char* reason;
-    // Makes the entry "population" in folder; false where it cannot be made.
-    bool (*make)(const ScratchFolder& folder);
-};
-
-void PrintTo(const UnreadableCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
 bool make_folder(const ScratchFolder& folder) {
     std::filesystem::create_directory(folder.file("population"));
     write_whole_file(folder.file("population") + "/inside", "the user's");
@@ -353,52 +301,59 @@ bool make_write_only_file(const ScratchFolder& folder) {
     return ::geteuid() != 0;
 }
 
-class UnreadablePopulation : public Program,
-                             public ::testing::WithParamInterface<UnreadableCase> {};
+TEST_F(Program, AnUnreadablePopulationEndsTheRunBeforeAnyFlight) {
+    struct Case {
+        const char* name;
+        const char* nature;
+        // Part of the report: the reason.
+        const char* reason;
+        // Makes the entry "population" in folder; false where it cannot be made.
+        bool (*make)(const ScratchFolder& folder);
+    };
+    const Case cases[] = {
+        {"folder", "Operating system error.", "it is a folder", make_folder},
+        {"FIFO", "Operating system error.", "it is not a regular file", make_fifo},
+        {"no read permission", "Operating system error.", "Permission denied",
+         make_write_only_file},
+        {"empty file", "Runtime I/O error.", "the file is empty", make_empty_file},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder own;
+        write_reference_files(own, plain_reference_texts("1e30"));
+        if (!c.make(own)) {
+            std::cout << "Not tried here: " << c.name
+                      << " (cannot be made on this system or as this user)\n";
+            continue;
+        }
+        const std::string name = own.file("population");
+        const auto type = std::filesystem::symlink_status(name).type();
+        const std::string content =
+            type == std::filesystem::file_type::regular ? read_whole_file(name) : "";
+        const std::int64_t placements_before = simulator->airport_placements();
 
-TEST_P(UnreadablePopulation, EndsTheRunBeforeAnyFlight) {
-    write_reference_files(folder, "1e30");
-    if (!GetParam().make(folder)) {
-        GTEST_SKIP() << "cannot be made as this user";
+        ProgramRun run(VELMORA_PROGRAM, own.path());
+        EXPECT_EQ(run.wait_for_exit(60s), 1);
+        EXPECT_EQ(run.output(), program_heading);
+        const std::string errors = run.errors();
+        EXPECT_NE(errors.find(c.nature), std::string::npos) << errors;
+        EXPECT_NE(errors.find("\"population\""), std::string::npos) << errors;
+        EXPECT_NE(errors.find(c.reason), std::string::npos) << errors;
+        // Only the flight reset of the set-up: no individual has flown.
+        EXPECT_LE(simulator->airport_placements() - placements_before, 1);
+
+        EXPECT_EQ(std::filesystem::symlink_status(name).type(), type);
+        if (type == std::filesystem::file_type::regular) {
+            EXPECT_EQ(read_whole_file(name), content);
+        }
+        EXPECT_FALSE(std::filesystem::exists(own.file("population1")));
     }
-    const std::string name = folder.file("population");
-    const auto type = std::filesystem::symlink_status(name).type();
-    const std::string content =
-        type == std::filesystem::file_type::regular ? read_whole_file(name) : "";
-
-    ProgramRun run = start();
-    EXPECT_EQ(run.wait_for_exit(60s), 1);
-    EXPECT_EQ(run.output(), heading);
-    const std::string errors = run.errors();
-    EXPECT_NE(errors.find(GetParam().nature), std::string::npos) << errors;
-    EXPECT_NE(errors.find("\"population\""), std::string::npos) << errors;
-    EXPECT_NE(errors.find(GetParam().reason), std::string::npos) << errors;
-    // Only the flight reset of the set-up: no individual has flown.
-    EXPECT_LE(simulator->airport_placements(), 1);
-
-    EXPECT_EQ(std::filesystem::symlink_status(name).type(), type);
-    if (type == std::filesystem::file_type::regular) {
-        EXPECT_EQ(read_whole_file(name), content);
-    }
-    EXPECT_FALSE(std::filesystem::exists(folder.file("population1")));
 }
-
-const UnreadableCase unreadable_cases[] = {
-    {"Folder", "Operating system error.", "it is a folder", make_folder},
-    {"Fifo", "Operating system error.", "it is not a regular file", make_fifo},
-    {"NoReadPermission", "Operating system error.", "Permission denied", make_write_only_file},
-    {"Empty", "Runtime I/O error.", "the file is empty", make_empty_file},
-};
-
-INSTANTIATE_TEST_SUITE_P(Entry, UnreadablePopulation, ::testing::ValuesIn(unreadable_cases),
-                         [](const ::testing::TestParamInfo<UnreadableCase>& param) {
-                             return std::string(param.param.name);
-                         });
 
 // Links left at the temporary names of the stored files are removed: the program writes no file
 // but its own.
 TEST_F(Program, LinksAtTheTemporaryNamesAreNotWrittenThrough) {
-    write_reference_files(folder, "1e30");
+    write_reference_files(folder, plain_reference_texts("1e30"));
     const std::string other = folder.file("other file");
     write_whole_file(other, "not the program's");
     std::filesystem::create_symlink(other, folder.file("population1.tmp"));

@@ -32,45 +32,54 @@ TEST(BrokerOverUdp, SendsTheStagedSet59ByteForByte) {
     EXPECT_EQ(simulator.receive(), Bytes(airport.begin(), airport.end()));
 }
 
-TEST(BrokerOverUdp, AShortDatagramWritesZerosIntoSetZero) {
-    auto owned = std::make_unique<UdpLink>(0, "127.0.0.1", 9);
-    UdpLink& link = *owned;
-    XPlaneBroker broker(0, "127.0.0.1", std::move(owned));
-    ReferenceRoute route(1, reference_seconds);
-    CheckTable checks(reference_seconds, check_columns);
-    broker.use_reference_tables(&route, &checks);
-    for (int k = 1; k <= 8; ++k) {
-        broker.data[0][k] = 5.0f;
+// A broker that receives over a UdpLink of its own, with reference tables of zeros, from a
+// simulator socket.
+struct ReceivingBroker {
+    ReceivingBroker() : ReceivingBroker(std::make_unique<UdpLink>(0, "127.0.0.1", 9)) {}
+
+    // The simulator sends the datagram; the broker takes it in.
+    void deliver(const Bytes& datagram) {
+        simulator.send_to_port(link.receive_port(), datagram);
+        broker.update();
     }
+
+    ReferenceRoute route{1, reference_seconds};
+    CheckTable checks{reference_seconds, check_columns};
+    UdpLink& link;
+    XPlaneBroker broker;
     PlainSocket simulator;
-    simulator.send_to_port(link.receive_port(), records_datagram(17));
-    broker.update();
-    EXPECT_EQ(broker.data[17][8], 17.0f);
-    EXPECT_EQ(broker.data[1][1], 1.0f);
+
+private:
+    explicit ReceivingBroker(std::unique_ptr<UdpLink> own_link)
+        : link(*own_link), broker(0, "127.0.0.1", std::move(own_link)) {
+        broker.use_reference_tables(&route, &checks);
+    }
+};
+
+TEST(BrokerOverUdp, AShortDatagramWritesZerosIntoSetZero) {
+    ReceivingBroker r;
     for (int k = 1; k <= 8; ++k) {
-        EXPECT_EQ(broker.data[0][k], 0.0f) << "field " << k;
+        r.broker.data[0][k] = 5.0f;
+    }
+    r.deliver(records_datagram(17));
+    EXPECT_EQ(r.broker.data[17][8], 17.0f);
+    EXPECT_EQ(r.broker.data[1][1], 1.0f);
+    for (int k = 1; k <= 8; ++k) {
+        EXPECT_EQ(r.broker.data[0][k], 0.0f) << "field " << k;
     }
 }
 
 TEST(BrokerOverUdp, AShortDatagramAfterALongerOneReadsAsZerosPastItsEnd) {
-    auto owned = std::make_unique<UdpLink>(0, "127.0.0.1", 9);
-    UdpLink& link = *owned;
-    XPlaneBroker broker(0, "127.0.0.1", std::move(owned));
-    ReferenceRoute route(1, reference_seconds);
-    CheckTable checks(reference_seconds, check_columns);
-    broker.use_reference_tables(&route, &checks);
-    PlainSocket simulator;
-    simulator.send_to_port(link.receive_port(), records_datagram(19));
-    broker.update();
-    broker.data[0][1] = 5.0f;
-    simulator.send_to_port(link.receive_port(), records_datagram(1));
-    broker.update();
-    EXPECT_EQ(broker.data[1][1], 1.0f);
+    ReceivingBroker r;
+    r.deliver(records_datagram(19));
+    r.broker.data[0][1] = 5.0f;
+    r.deliver(records_datagram(1));
+    EXPECT_EQ(r.broker.data[1][1], 1.0f);
     for (int s = 2; s <= 19; ++s) {
-        EXPECT_EQ(broker.data[s][8], static_cast<float>(s)) << "set " << s;
+        EXPECT_EQ(r.broker.data[s][8], static_cast<float>(s)) << "set " << s;
     }
     for (int k = 1; k <= 8; ++k) {
-        EXPECT_EQ(broker.data[0][k], 0.0f) << "field " << k;
+        EXPECT_EQ(r.broker.data[0][k], 0.0f) << "field " << k;
     }
 }
 
