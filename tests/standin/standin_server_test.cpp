@@ -27,24 +27,38 @@ int free_port(asio::io_context& context) {
     return probe.local_endpoint().port();
 }
 
+// A quiet stand-in that sends `limit` datagrams to the program's socket at 400 a second (slow
+// enough that what the program sends back is there before the next one), listening on a port
+// of its own.
+StandinOptions options_for(asio::io_context& context, const asio::ip::udp::socket& program,
+                           int limit) {
+    StandinOptions options;
+    options.rate = 400.0;
+    options.limit = limit;
+    options.program_port = program.local_endpoint().port();
+    options.listen_port = free_port(context);
+    options.quiet = true;
+    return options;
+}
+
+// Where the stand-in made with these options listens.
+asio::ip::udp::endpoint input_of(const StandinOptions& options) {
+    return {asio::ip::make_address_v4("127.0.0.1"),
+            static_cast<unsigned short>(options.listen_port)};
+}
+
 TEST(StandinServer, SendsItsDatagramsAStepApartAppliesKeysAndEndsAfterItsCount) {
     asio::io_context context;
     asio::ip::udp::socket program(
         context, asio::ip::udp::endpoint(asio::ip::make_address_v4("127.0.0.1"), 0));
     program.non_blocking(true);
 
-    StandinOptions options;
+    StandinOptions options = options_for(context, program, 40);
     options.step = 0.05;
-    options.rate = 400.0; // slow enough that the key is there before the last datagram
-    options.limit = 40;
-    options.program_port = program.local_endpoint().port();
-    options.listen_port = free_port(context);
-    options.quiet = true;
     StandinReport report;
     std::thread standin([&] { report = run_standin(options); });
 
-    const asio::ip::udp::endpoint standin_input(asio::ip::make_address_v4("127.0.0.1"),
-                                                static_cast<unsigned short>(options.listen_port));
+    const asio::ip::udp::endpoint standin_input = input_of(options);
     const auto key = encode_key_datagram('e');
     std::vector<float> times;
     const auto deadline = std::chrono::steady_clock::now() + 20s;
@@ -87,18 +101,12 @@ TEST(StandinServer, MirrorCopiesTellTheSizesOfTheProgramsDatagrams) {
     program.non_blocking(true);
     mirror.non_blocking(true);
 
-    StandinOptions options;
-    options.rate = 400.0;
-    options.limit = 20;
-    options.program_port = program.local_endpoint().port();
+    StandinOptions options = options_for(context, program, 20);
     options.mirror_port = mirror.local_endpoint().port();
-    options.listen_port = free_port(context);
-    options.quiet = true;
     StandinReport report;
     std::thread standin([&] { report = run_standin(options); });
 
-    const asio::ip::udp::endpoint standin_input(asio::ip::make_address_v4("127.0.0.1"),
-                                                static_cast<unsigned short>(options.listen_port));
+    const asio::ip::udp::endpoint standin_input = input_of(options);
     const auto key = encode_key_datagram('e');
     const std::array<float, 8> throttles{1, 1, 1, 1, -999, -999, -999, -999};
     const auto write = encode_data_datagram(23, throttles);
