@@ -22,8 +22,8 @@
 # Usage: bench/experiment_bench.sh [--runs N] [--datagrams N] [--step SECONDS] [--build DIR]
 #   --runs N        repeat N times and print the medians too (default 3)
 #   --datagrams N   end each run after N datagrams instead of at the end of the experiment (a
-#                   shorter measurement of the same road: 1000000 takes a minute and a half,
-#                   where the complete experiment, 45 million datagrams, takes 45 to 60 minutes)
+#                   shorter measurement of the same road: 1000000 takes about half a minute,
+#                   where the complete experiment, 45 million datagrams, takes most of an hour)
 #   --step SECONDS  the stand-in's time step (5 makes a complete experiment take about a minute)
 #   --build DIR     build and use an optimised build in DIR instead of the release preset's
 #                   (build/release), so that later builds there leave a long run alone
