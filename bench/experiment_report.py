@@ -118,7 +118,7 @@ def run(number, folder):
     print(f"  program / floor {figures['ratio']:.3f}; own work {program['cpu'] - floor['cpu']:.3f} "
           f"us per datagram (user {program['user'] - floor['user']:+.3f} us, system "
           f"{program['system'] - floor['system']:+.3f} us)")
-    if int(standin.get("unmirrored_answers", "0")) or int(bare.get("send_errors", "0")):
+    if int(standin["unmirrored_answers"]) or int(bare["send_errors"]):
         print(f"  the floor is short of the program's sends: {standin['unmirrored_answers']} "
               f"not told to the bare receiver, {bare['send_errors']} failed")
     print(f"  storing the evolution (and breeding the next generation): {seen} of {generations} "

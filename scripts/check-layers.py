@@ -5,14 +5,26 @@ import pathlib
 import re
 import sys
 
-BELOW = {
+# The folders each folder's library links directly.
+LINKS = {
     "support": set(),
     "evolution": {"support"},
-    "automata": {"evolution", "support"},
+    "automata": {"evolution"},
     "simulator": {"support"},
-    "flight": {"simulator", "automata", "evolution", "support"},
-    "driver": {"flight", "simulator", "automata", "evolution", "support"},
+    "flight": {"simulator", "automata"},
+    "driver": {"flight"},
 }
+
+
+def below(folder):
+    """Every folder under folder, through its links."""
+    found = set()
+    for linked in LINKS[folder]:
+        found |= {linked} | below(linked)
+    return found
+
+
+BELOW = {folder: below(folder) for folder in LINKS}
 
 src = pathlib.Path(__file__).resolve().parent.parent / "src"
 wrong = []

@@ -76,6 +76,16 @@ float& field(DataRecord& record, int k) {
     return record.fields[static_cast<std::size_t>(k - 1)];
 }
 
+// The place of set s among the sets sent; a set that is not sent does not compile.
+consteval std::size_t slot_of(int s) {
+    for (std::size_t i = 0; i < standin_sent_sets.size(); ++i) {
+        if (standin_sent_sets[i] == s) {
+            return i;
+        }
+    }
+    throw "not a set that the stand-in sends";
+}
+
 double knots(double metres_per_second) {
     return metres_per_second / metres_per_second_per_knot;
 }
@@ -509,15 +519,8 @@ std::array<DataRecord, standin_sent_sets.size()> FlightModel::records() const {
     for (std::size_t i = 0; i < out.size(); ++i) {
         out[i].set = standin_sent_sets[i];
     }
-    // Field k (1..8) of set s.
-    auto set_field = [&](int s, int k) -> float& {
-        for (DataRecord& r : out) {
-            if (r.set == s) {
-                return field(r, k);
-            }
-        }
-        return field(out[0], k); // not reached: every set asked for is in the list
-    };
+    // Field k (1..8) of set s, found where the sets are sent.
+    auto set_field = [&](std::size_t slot, int k) -> float& { return field(out[slot], k); };
     auto f = [](double x) { return static_cast<float>(x); };
 
     const double v = std::sqrt(u_ * u_ + w_ * w_);
@@ -526,44 +529,44 @@ std::array<DataRecord, standin_sent_sets.size()> FlightModel::records() const {
     const double north = cos_degrees(runway_heading);
     const NavReading nav = nav1_reading();
 
-    set_field(1, 1) = f(flight_time_);
-    set_field(2, 1) = f(knots(v));
-    set_field(2, 2) = f(knots(indicated_airspeed()));
-    set_field(2, 3) = f(knots(u_));
-    set_field(7, 3) = pitch_command_;
-    set_field(11, 5) = flap_handle_;
-    set_field(11, 6) = f(flaps_);
-    set_field(12, 1) = gear_handle_down_ ? 1.0f : 0.0f;
-    set_field(12, 2) = brake_ ? 1.0f : 0.0f;
-    set_field(12, 3) = f(gear_);
-    set_field(18, 1) = f(theta_ * degrees_per_radian);
-    set_field(18, 3) = f(altitude);
-    set_field(18, 4) = f(height_);
-    set_field(18, 5) = f(w_);
+    set_field(slot_of(1), 1) = f(flight_time_);
+    set_field(slot_of(2), 1) = f(knots(v));
+    set_field(slot_of(2), 2) = f(knots(indicated_airspeed()));
+    set_field(slot_of(2), 3) = f(knots(u_));
+    set_field(slot_of(7), 3) = pitch_command_;
+    set_field(slot_of(11), 5) = flap_handle_;
+    set_field(slot_of(11), 6) = f(flaps_);
+    set_field(slot_of(12), 1) = gear_handle_down_ ? 1.0f : 0.0f;
+    set_field(slot_of(12), 2) = brake_ ? 1.0f : 0.0f;
+    set_field(slot_of(12), 3) = f(gear_);
+    set_field(slot_of(18), 1) = f(theta_ * degrees_per_radian);
+    set_field(slot_of(18), 3) = f(altitude);
+    set_field(slot_of(18), 4) = f(height_);
+    set_field(slot_of(18), 5) = f(w_);
     // Set 19: x east, y up, z south, from the runway's start.
-    set_field(19, 1) = f(along_ * east);
-    set_field(19, 2) = f(height_);
-    set_field(19, 3) = f(-along_ * north);
-    set_field(19, 4) = f(u_ * east);
-    set_field(19, 5) = f(w_);
-    set_field(19, 6) = f(-u_ * north);
+    set_field(slot_of(19), 1) = f(along_ * east);
+    set_field(slot_of(19), 2) = f(height_);
+    set_field(slot_of(19), 3) = f(-along_ * north);
+    set_field(slot_of(19), 4) = f(u_ * east);
+    set_field(slot_of(19), 5) = f(w_);
+    set_field(slot_of(19), 6) = f(-u_ * north);
     for (int k = 1; k <= static_cast<int>(throttle_.size()); ++k) {
-        set_field(23, k) = throttle_[static_cast<std::size_t>(k - 1)];
+        set_field(slot_of(23), k) = throttle_[static_cast<std::size_t>(k - 1)];
     }
-    set_field(94, 1) = static_cast<float>(nav1_);
-    set_field(99, 1) = f(nav.received ? nav.distance_nm : 0.0);
-    set_field(99, 3) = f(nav.deviation_dots);
-    set_field(103, 4) = autothrottle_mode_;
-    set_field(104, 2) = nav.received ? (nav.to ? 1.0f : 2.0f) : 0.0f;
-    set_field(104, 4) = f(flight_director_pitch() * degrees_per_radian);
-    set_field(110, 7) = damage_;
-    set_field(111, 2) = mode_value(lateral_mode_);
-    set_field(111, 3) = mode_value(vertical_mode_);
-    set_field(111, 5) = servos_ ? 1.0f : 0.0f;
-    set_field(111, 6) = nav_armed_ ? 1.0f : 0.0f;
-    set_field(111, 7) = altitude_armed_ ? 1.0f : 0.0f;
-    set_field(112, 3) = selected_speed_;
-    set_field(112, 4) = selected_altitude_;
+    set_field(slot_of(94), 1) = static_cast<float>(nav1_);
+    set_field(slot_of(99), 1) = f(nav.received ? nav.distance_nm : 0.0);
+    set_field(slot_of(99), 3) = f(nav.deviation_dots);
+    set_field(slot_of(103), 4) = autothrottle_mode_;
+    set_field(slot_of(104), 2) = nav.received ? (nav.to ? 1.0f : 2.0f) : 0.0f;
+    set_field(slot_of(104), 4) = f(flight_director_pitch() * degrees_per_radian);
+    set_field(slot_of(110), 7) = damage_;
+    set_field(slot_of(111), 2) = mode_value(lateral_mode_);
+    set_field(slot_of(111), 3) = mode_value(vertical_mode_);
+    set_field(slot_of(111), 5) = servos_ ? 1.0f : 0.0f;
+    set_field(slot_of(111), 6) = nav_armed_ ? 1.0f : 0.0f;
+    set_field(slot_of(111), 7) = altitude_armed_ ? 1.0f : 0.0f;
+    set_field(slot_of(112), 3) = selected_speed_;
+    set_field(slot_of(112), 4) = selected_altitude_;
     return out;
 }
 

@@ -26,10 +26,8 @@ enum class LateralMode { off = 0, heading = 1, nav1 = 2 };
 enum class VerticalMode { off = 0, pitch_hold = 4, climb = 7, altitude_hold = 9 };
 
 // A mode as the data set carries it.
-constexpr float mode_value(LateralMode mode) noexcept {
-    return static_cast<float>(static_cast<int>(mode));
-}
-constexpr float mode_value(VerticalMode mode) noexcept {
+template <class Mode>
+constexpr float mode_value(Mode mode) noexcept {
     return static_cast<float>(static_cast<int>(mode));
 }
 

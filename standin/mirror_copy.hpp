@@ -20,6 +20,11 @@ namespace velmora {
 // The most sizes one copy tells; the program sends a few datagrams in answer to one.
 inline constexpr std::size_t max_mirrored_answers = 64;
 
+// How many sizes a copy of copy_size bytes can tell.
+constexpr std::size_t mirrored_capacity(std::size_t copy_size) noexcept {
+    return copy_size < 2 ? 0 : std::min(max_mirrored_answers, (copy_size - 2) / 2);
+}
+
 // Writes as many of the sizes into copy as it holds (at most max_mirrored_answers) and returns
 // how many that is.
 inline std::size_t write_mirrored_answers(std::span<std::uint8_t> copy,
@@ -27,7 +32,7 @@ inline std::size_t write_mirrored_answers(std::span<std::uint8_t> copy,
     if (copy.size() < 2) {
         return 0;
     }
-    const std::size_t count = std::min({sizes.size(), max_mirrored_answers, (copy.size() - 2) / 2});
+    const std::size_t count = std::min(sizes.size(), mirrored_capacity(copy.size()));
     store_big_endian(static_cast<std::uint16_t>(count), copy.data());
     for (std::size_t i = 0; i < count; ++i) {
         store_big_endian(sizes[i], copy.data() + 2 + 2 * i);
@@ -41,9 +46,8 @@ void for_each_mirrored_answer(std::span<const std::uint8_t> copy, Answer answer)
     if (copy.size() < 2) {
         return;
     }
-    const std::size_t count =
-        std::min<std::size_t>(load_big_endian<std::uint16_t>(copy.data()),
-                              std::min(max_mirrored_answers, (copy.size() - 2) / 2));
+    const std::size_t count = std::min<std::size_t>(load_big_endian<std::uint16_t>(copy.data()),
+                                                    mirrored_capacity(copy.size()));
     for (std::size_t i = 0; i < count; ++i) {
         answer(load_big_endian<std::uint16_t>(copy.data() + 2 + 2 * i));
     }

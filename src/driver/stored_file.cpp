@@ -2,6 +2,7 @@
 
 #include "support/big_endian.hpp"
 #include "support/failure.hpp"
+#include "support/regular_file.hpp"
 
 #include <array>
 #include <cerrno>
@@ -70,69 +71,37 @@ std::string error_text(int error_number) {
     return std::strerror(error_number);
 }
 
-[[noreturn]] void fail_reading(const std::string& name, const std::string& reason) {
-    throw Failure(operating_system_error, "Cannot read file \"" + name + "\": " + reason);
-}
-
-constexpr const char* folder_reason = "it is a folder";
-constexpr const char* not_regular_reason = "it is not a regular file";
-
-#ifndef _WIN32
-// Opens name, found a regular file, without blocking should another file have taken the name
-// since; what was opened is tested again. Null when the name has gone.
-std::FILE* open_found_regular_file(const std::string& name) {
-    const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) {
+// Opens name for reading if it is a regular file; null when nothing of that name exists. A name
+// that exists but cannot be read is a failure naming it.
+std::FILE* open_stored_file(const std::string& name) {
+    using Outcome = OpenedFile::Outcome;
+    const OpenedFile opened = open_regular_file(name.c_str(), false);
+    switch (opened.outcome) {
+    case Outcome::opened:
+        break;
+    case Outcome::cannot_open:
+        if (opened.error == ENOENT) {
             return nullptr;
         }
-        fail_reading(name, error_text(errno));
-    }
-    struct stat opened {};
-    std::string problem;
-    if (::fstat(fd, &opened) != 0) {
-        problem = error_text(errno);
-    } else if (!S_ISREG(opened.st_mode)) {
-        problem = S_ISDIR(opened.st_mode) ? folder_reason : not_regular_reason;
-    }
-    std::FILE* file = problem.empty() ? ::fdopen(fd, "rb") : nullptr;
-    if (file == nullptr) {
-        if (problem.empty()) {
-            problem = error_text(errno);
-        }
-        ::close(fd);
-        fail_reading(name, problem);
-    }
-    return file;
-}
-#endif
-
-// Opens name for reading if it is a regular file; null when nothing of that name exists. A name
-// that exists but cannot be read is a failure naming it. Nothing but a regular file is ever
-// opened, so the open cannot block (a FIFO's would) and a device is never touched.
-std::FILE* open_regular_file(const std::string& name) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::file_status status = fs::status(name, ec);
-    if (status.type() == fs::file_type::not_found) {
-        return nullptr;
-    }
-    if (ec) {
-        fail_reading(name, ec.message());
-    }
-    if (status.type() != fs::file_type::regular) {
-        fail_reading(name, status.type() == fs::file_type::directory ? folder_reason
-                                                                     : not_regular_reason);
+        fail_unreadable_file(name, error_text(opened.error));
+    case Outcome::folder:
+        fail_unreadable_file(name, "it is a folder");
+    case Outcome::not_regular:
+        fail_unreadable_file(name, "it is not a regular file");
+    case Outcome::cannot_examine:
+        fail_unreadable_file(name, error_text(opened.error));
     }
 #ifdef _WIN32
-    std::FILE* file = std::fopen(name.c_str(), "rb");
-    if (file == nullptr && errno != ENOENT) {
-        fail_reading(name, error_text(errno));
+    std::FILE* file = ::_fdopen(opened.descriptor, "rb");
+#else
+    std::FILE* file = ::fdopen(opened.descriptor, "rb");
+#endif
+    if (file == nullptr) {
+        const int error_number = errno;
+        close_file(opened.descriptor);
+        fail_unreadable_file(name, error_text(error_number));
     }
     return file;
-#else
-    return open_found_regular_file(name);
-#endif
 }
 
 // The content of an open stored file, read to its end, or, for a file that cannot be a stored
@@ -155,7 +124,7 @@ std::string read_content(std::FILE* file, const std::string& name) {
     if (std::ferror(file) != 0) {
         const int error_number = errno;
         std::fclose(file);
-        fail_reading(name, "reading failed: " + error_text(error_number));
+        fail_unreadable_file(name, "reading failed: " + error_text(error_number));
     }
     std::fclose(file);
     return content;
@@ -246,7 +215,7 @@ Unwrapped unwrap_envelope(std::string_view content, const std::string& file_name
 
 StoredFile read_stored_file(const std::string& name, std::string_view expected_class) {
     StoredFile result;
-    std::FILE* file = open_regular_file(name);
+    std::FILE* file = open_stored_file(name);
     if (file == nullptr) {
         result.status = StoredFileStatus::missing;
         return result;
@@ -285,11 +254,7 @@ FileReplacement::FileReplacement(std::string name)
     if (file_ == nullptr) {
         const int error_number = errno;
         if (fd >= 0) {
-#ifdef _WIN32
-            ::_close(fd);
-#else
-            ::close(fd);
-#endif
+            close_file(fd);
         }
         fail("cannot create its temporary file \"" + temporary_name_ + "\"", error_number);
     }

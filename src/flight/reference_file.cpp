@@ -1,6 +1,7 @@
 #include "flight/reference_file.hpp"
 
 #include "support/failure.hpp"
+#include "support/regular_file.hpp"
 
 #include <algorithm>
 #include <array>
@@ -14,16 +15,6 @@
 #include <limits>
 #include <optional>
 #include <utility>
-
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#include <sys/stat.h>
-#else
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace velmora {
 
@@ -44,79 +35,6 @@ bool is_integer_space(int c) {
 bool is_digit(int c) {
     return c >= '0' && c <= '9';
 }
-
-#ifdef _WIN32
-// Windows opens a device or a pipe without waiting on it. The file is read as text, as the C
-// library's "r" reads it.
-int open_for_reading(const char* path) {
-    return _open(path, _O_RDONLY | _O_TEXT);
-}
-
-bool is_folder(const char* path) {
-    struct _stat64 status;
-    return _stat64(path, &status) == 0 && (status.st_mode & _S_IFMT) == _S_IFDIR;
-}
-
-// Why an open file is not read: nothing for a regular file.
-std::optional<std::string> refusal(int descriptor) {
-    struct _stat64 status;
-    if (_fstat64(descriptor, &status) != 0) {
-        return std::strerror(errno);
-    }
-    if ((status.st_mode & _S_IFMT) == _S_IFDIR) {
-        return std::strerror(EISDIR);
-    }
-    if ((status.st_mode & _S_IFMT) != _S_IFREG) {
-        return "not a regular file";
-    }
-    return std::nullopt;
-}
-
-long read_some(int descriptor, char* into, std::size_t size) {
-    return _read(descriptor, into, static_cast<unsigned>(size));
-}
-
-void close_file(int descriptor) {
-    _close(descriptor);
-}
-#else
-// Without O_NONBLOCK, opening a FIFO waits for a writer.
-int open_for_reading(const char* path) {
-    return ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-}
-
-bool is_folder(const char* path) {
-    struct stat status;
-    return ::stat(path, &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-// Why an open file is not read: nothing for a regular file, which is then read blocking.
-std::optional<std::string> refusal(int descriptor) {
-    struct stat status;
-    if (::fstat(descriptor, &status) != 0) {
-        return std::strerror(errno);
-    }
-    if (S_ISDIR(status.st_mode)) {
-        return std::strerror(EISDIR);
-    }
-    if (!S_ISREG(status.st_mode)) {
-        return "not a regular file";
-    }
-    const int flags = ::fcntl(descriptor, F_GETFL);
-    if (flags == -1 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == -1) {
-        return std::strerror(errno);
-    }
-    return std::nullopt;
-}
-
-long read_some(int descriptor, char* into, std::size_t size) {
-    return static_cast<long>(::read(descriptor, into, size));
-}
-
-void close_file(int descriptor) {
-    ::close(descriptor);
-}
-#endif
 
 // A decimal numeral reduced to what rounding it to single precision needs: its first
 // significant digits, whether a nonzero digit follows them, and its power of ten, so that a
@@ -209,19 +127,21 @@ private:
 } // namespace
 
 ReferenceFile::ReferenceFile(const std::string& path) : name_(path) {
-    const int descriptor = open_for_reading(path.c_str());
-    if (descriptor < 0) {
-        const int error = errno;
-        if (is_folder(path.c_str())) {
-            fail_unreadable(std::strerror(EISDIR)); // a folder that cannot be opened at all
-        }
-        throw Failure(operating_system_error, std::strerror(error));
+    using Outcome = OpenedFile::Outcome;
+    const OpenedFile file = open_regular_file(path.c_str(), true);
+    switch (file.outcome) {
+    case Outcome::opened:
+        break;
+    case Outcome::cannot_open:
+        throw Failure(operating_system_error, std::strerror(file.error));
+    case Outcome::folder:
+        fail_unreadable(std::strerror(EISDIR));
+    case Outcome::not_regular:
+        fail_unreadable("not a regular file");
+    case Outcome::cannot_examine:
+        fail_unreadable(std::strerror(file.error));
     }
-    if (const std::optional<std::string> reason = refusal(descriptor)) {
-        close_file(descriptor);
-        fail_unreadable(*reason);
-    }
-    descriptor_ = descriptor;
+    descriptor_ = file.descriptor;
     buffer_ = std::make_unique_for_overwrite<char[]>(file_buffer_size);
     next_ = end_ = buffer_.get();
 }
@@ -238,7 +158,7 @@ ReferenceFile::~ReferenceFile() {
 
 bool ReferenceFile::refill() {
     while (descriptor_ >= 0) {
-        const long got = read_some(descriptor_, buffer_.get(), file_buffer_size);
+        const long got = read_file(descriptor_, buffer_.get(), file_buffer_size);
         if (got > 0) {
             next_ = buffer_.get();
             end_ = next_ + got;
@@ -288,7 +208,7 @@ void ReferenceFile::fail_malformed(int line, int column, const char* what) const
 }
 
 void ReferenceFile::fail_unreadable(const std::string& reason) const {
-    throw Failure(operating_system_error, "Cannot read file \"" + name_ + "\": " + reason);
+    fail_unreadable_file(name_, reason);
 }
 
 float ReferenceFile::read_real() {

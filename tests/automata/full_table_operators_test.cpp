@@ -147,8 +147,8 @@ TEST(FullTableCrossover, FourRowsCutWhereTheDrawFalls) {
         draws::next_draw_reads(state_random(), draws::element_near(c.r));
         Children<GeneticState> kids;
         EXPECT_EQ(draws_during([&] { kids = p.a.crossover(p.b); }), 1);
-        const auto& k1 = dynamic_cast<const GeneticFullTableState&>(*kids.first);
-        const auto& k2 = dynamic_cast<const GeneticFullTableState&>(*kids.second);
+        const auto& k1 = full_table(kids.first);
+        const auto& k2 = full_table(kids.second);
         EXPECT_EQ(items(k1.transition_function()), c.child1);
         EXPECT_EQ(items(k2.transition_function()), c.child2);
         // Each row's action vector travels with its next state.

@@ -53,6 +53,15 @@ void run_generations(Evolution& evolution, int n) {
     }
 }
 
+// A population of 3 automata of 2 states after two generations, from fixed seeds: a payload
+// small enough to damage at every byte.
+std::unique_ptr<Evolution> small_run() {
+    seed_random_sources(5, 6);
+    auto evolution = make_evolution(std::make_shared<CountingComputer>(3), 3, 0.34f, 2);
+    run_generations(*evolution, 2);
+    return evolution;
+}
+
 const GeneticAutomatedObject& automated(const std::shared_ptr<Individual>& individual) {
     return dynamic_cast<const GeneticAutomatedObject&>(*individual);
 }
@@ -336,9 +345,7 @@ TEST_F(Storage, AnAutomatonWithBoundsAtTheEndsOfTheIntegersIsRefused) {
 // A cached generation holds slots 1..n, as every generation is made. Bounds at the end of the
 // integers would let every walk through the slots overflow its index.
 TEST_F(Storage, TheSlotsOfTheCachedGenerationStartAt1) {
-    seed_random_sources(5, 6);
-    auto evolution = make_evolution(std::make_shared<CountingComputer>(3), 3, 0.34f, 2);
-    run_generations(*evolution, 2);
+    const std::unique_ptr<Evolution> evolution = small_run();
     ASSERT_FALSE(evolution->last_result()->chosen_parent());
     const std::string sound = encode_evolution(*evolution, counting_computer_codec);
     // The payload ends with the cache: its bounds, three slots and "no chosen parent".
@@ -363,9 +370,7 @@ TEST_F(Storage, TheSlotsOfTheCachedGenerationStartAt1) {
 // that passes every check (and then stores again) or is a decoding failure: never a crash,
 // never undefined behaviour (the sanitizer builds run this too).
 TEST_F(Storage, EveryDamageToASmallPayloadIsCaughtOrHarmless) {
-    seed_random_sources(5, 6);
-    auto evolution = make_evolution(std::make_shared<CountingComputer>(3), 3, 0.34f, 2);
-    run_generations(*evolution, 2);
+    const std::unique_ptr<Evolution> evolution = small_run();
     const std::string sound = encode_evolution(*evolution, counting_computer_codec);
     ASSERT_NO_THROW(decode_evolution(sound, "population", counting_computer_codec));
 

@@ -2,7 +2,6 @@
 // on the fixed ports.
 
 #include "automata/auto.hpp"
-#include "automata/automated_object.hpp"
 #include "automata/reduced_table_state.hpp"
 #include "driver/aircraft_codec.hpp"
 #include "driver/storage.hpp"
@@ -254,12 +253,9 @@ TEST_F(Program, AnUnreadableCheckFileEndsTheRunNamingIt) {
 TEST_F(Program, ARealBeyondSinglePrecisionEndsTheRunAtItsPlace) {
     {
         ScratchFolder own;
-        write_reference_files(own, plain_reference_texts("1e30"));
-        std::string route = "0 0 1e39 0 0 0 1\n";
-        for (int s = 2; s <= 300; ++s) {
-            route += "0 0 0 0 0 0 1\n";
-        }
-        write_whole_file(own.file("route.txt"), route);
+        ReferenceTexts texts = plain_reference_texts("1e30");
+        texts.route.replace(0, 5, "0 0 1e39"); // the first record's third value
+        write_reference_files(own, texts);
         ProgramRun run(VELMORA_PROGRAM, own.path());
         EXPECT_EQ(run.wait_for_exit(60s), 1);
         EXPECT_EQ(run.errors(), "Runtime I/O error. route.txt: line 1, column 5: beyond the range "

@@ -3,7 +3,6 @@
 // and bad input end to end.
 
 #include "automata/auto.hpp"
-#include "automata/automated_object.hpp"
 #include "driver/aircraft_codec.hpp"
 #include "driver/storage.hpp"
 #include "e2e/standin_process.hpp"

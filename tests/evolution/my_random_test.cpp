@@ -25,6 +25,15 @@ std::int64_t power_mod(std::int64_t base, std::int64_t exponent) {
     return result;
 }
 
+// Every seed that a reading of the clock gives.
+std::set<std::int32_t> clock_seeds() {
+    std::set<std::int32_t> seeds;
+    for (int ms = 0; ms < 1000; ++ms) {
+        seeds.insert(MyRandom::seed_for_millisecond(ms));
+    }
+    return seeds;
+}
+
 // The seed whose element 1 is the given value, so that after set_seed and start the generator
 // reads exactly that value.
 std::int32_t seed_before(std::int64_t element1) {
@@ -132,18 +141,12 @@ TEST(MyRandom, AnInstanceMadeApartFromAnotherTakesAnotherSeed) {
     // A seed that no clock reading gives is never met: the clock's seed is kept.
     MyRandom other;
     other.set_seed(5);
-    std::set<std::int32_t> possible;
-    for (int ms = 0; ms < 1000; ++ms) {
-        possible.insert(MyRandom::seed_for_millisecond(ms));
-    }
+    const std::set<std::int32_t> possible = clock_seeds();
     EXPECT_EQ(possible.count(MyRandom(&other).seed()), 1U);
 }
 
 TEST(MyRandom, MakeSeedsFromTheClockAndStandsOnElementOne) {
-    std::set<std::int32_t> possible;
-    for (int ms = 0; ms < 1000; ++ms) {
-        possible.insert(MyRandom::seed_for_millisecond(ms));
-    }
+    const std::set<std::int32_t> possible = clock_seeds();
     MyRandom r;
     EXPECT_EQ(r.index(), 1);
     EXPECT_EQ(r.last_item(), 0);

@@ -1,6 +1,7 @@
 #include "flight/reference_files.hpp"
 #include "support/failure.hpp"
 #include "testkit/fails_with.hpp"
+#include "testkit/reference_texts.hpp"
 #include "testkit/scratch_folder.hpp"
 
 #include <bit>
@@ -25,15 +26,6 @@ protected:
 
     ScratchFolder folder_;
 };
-
-// n copies of a line.
-std::string repeat(const std::string& line, int n) {
-    std::string text;
-    for (int k = 0; k < n; ++k) {
-        text += line;
-    }
-    return text;
-}
 
 std::string route_record(int k) {
     std::ostringstream out;
@@ -202,10 +194,7 @@ TEST_F(ReferenceFiles, LongNumeralsRoundAsWhole) {
         {"above a tie", tie_above_one + zeros + "1", 0x1.000002p0f},
         {"below a tie", "1.0000000596046447753906249" + std::string(100'000, '9'), 1.0f},
         {"least tie", least_tie, 0.0f},
-        {"above the least tie",
-         "7.00649232162408535461864791644958065640130970938257885878534141"
-         "944895541342930300743319094181060791015625" +
-             zeros + "1e-46",
+        {"above the least tie", least_tie.substr(0, least_tie.size() - 4) + zeros + "1e-46",
          0x1p-149f},
         {"tie of 113 digits", longest_tie + "e-38", 0x1p-125f},
         {"below it", longest_tie.substr(0, longest_tie.size() - 1) + "4" + zeros + "9e-38",

@@ -2,6 +2,7 @@
 #include "flight/x_plane_broker.hpp"
 #include "support/failure.hpp"
 #include "testkit/fails_with.hpp"
+#include "testkit/reference_texts.hpp"
 #include "testkit/scratch_folder.hpp"
 #include "testkit/scripted_simulator.hpp"
 
@@ -23,14 +24,6 @@ protected:
     ScratchFolder folder_;
     CurrentFolderGuard in_folder_{folder_.path()};
 };
-
-std::string repeat(const std::string& text, int n) {
-    std::string all;
-    for (int k = 0; k < n; ++k) {
-        all += text;
-    }
-    return all;
-}
 
 TEST_F(SharedReferenceTables, AreReadAtFirstUseFromTheCurrentDirectoryAndKept) {
     const ExactMessage missing = exactly("No such file or directory");

@@ -6,8 +6,6 @@
 
 #include <array>
 #include <asio/error.hpp>
-#include <asio/io_context.hpp>
-#include <asio/ip/udp.hpp>
 #include <gtest/gtest.h>
 #include <system_error>
 #include <vector>

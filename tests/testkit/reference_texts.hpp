@@ -16,14 +16,19 @@ struct ReferenceTexts {
     std::string best_fit; // best_fit.txt
 };
 
+// n copies of text.
+inline std::string repeat(std::string_view text, int n) {
+    std::string all;
+    for (int k = 0; k < n; ++k) {
+        all += text;
+    }
+    return all;
+}
+
 // best_fit.txt with every entry `entry`. The span grows after a generation whose best fitness
 // beats a tenth of the entry: "-1" lets every generation lengthen it, "1e30" none.
 inline std::string best_fit_of(std::string_view entry) {
-    std::string text;
-    for (int s = 1; s <= reference_seconds; ++s) {
-        text.append(entry).append("\n");
-    }
-    return text;
+    return repeat(std::string(entry) + "\n", reference_seconds);
 }
 
 // A route at rest at the origin and a check table that compares nothing (every cell -1).
